@@ -1,0 +1,297 @@
+# shellcheck shell=bash
+# Functions shared by scripts/run and scripts/test. Source this file from a
+# script that runs with `set -euo pipefail`; it sets no shell options itself.
+#
+# Settings taken from the environment:
+#   LT_BUILD_DIR  build folder (default: <repository>/build)
+
+LT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+LT_BUILD_DIR=${LT_BUILD_DIR:-$LT_ROOT/build}
+LT_PG_BIN=/usr/lib/postgresql/15/bin
+
+# Debian packages for building, testing and running Lingotak and its demo.
+# qt6-charts-dev does not pull libqt6opengl6-dev; QtMultimedia needs both
+# GStreamer plugin sets; php, sodium and aiosmtpd serve the endpoint and mail
+# tests.
+LT_PACKAGES=(
+    cmake g++ make pkg-config
+    qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-multimedia-dev
+    libqt6sql6-psql libcurl4-openssl-dev
+    gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+    postgresql-15 xvfb xauth espeak-ng lame file
+    php-cli php-pgsql libsodium-dev python3-aiosmtpd
+)
+
+lt_say() { printf 'lingotak: %s\n' "$*"; }
+lt_die() {
+    printf 'lingotak: %s\n' "$*" >&2
+    exit 1
+}
+
+lt_is_root() { [[ $(id -u) -eq 0 ]]; }
+
+# Runs a command as root, through sudo when we are not root already.
+lt_as_root() {
+    if lt_is_root; then
+        "$@"
+    elif command -v sudo >/dev/null; then
+        sudo "$@"
+    else
+        lt_die "root rights are needed for: $* (run as root or install sudo)"
+    fi
+}
+
+# Installs the packages of LT_PACKAGES that are missing; does nothing, not
+# even a package-list update, when all are there.
+lt_install_packages() {
+    local pkg status missing=()
+    for pkg in "${LT_PACKAGES[@]}"; do
+        status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+        [[ $status == 'install ok installed' ]] || missing+=("$pkg")
+    done
+    ((${#missing[@]} == 0)) && return 0
+    lt_say "installing ${missing[*]}"
+    lt_as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    lt_as_root env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -q "${missing[@]}" </dev/null
+}
+
+lt_build() {
+    [[ -f $LT_ROOT/CMakeLists.txt ]] || lt_die "no CMakeLists.txt in $LT_ROOT"
+    lt_say "building in $LT_BUILD_DIR"
+    cmake -S "$LT_ROOT" -B "$LT_BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build "$LT_BUILD_DIR" -j2
+}
+
+# A random password of letters and digits.
+lt_random_password() {
+    local pw
+    pw=$(head -c 64 /dev/urandom | base64 -w0 | tr -dc 'A-Za-z0-9')
+    printf '%s' "${pw:0:24}"
+}
+
+# ---------------------------------------------------------------------------
+# PostgreSQL clusters
+#
+# A cluster lives in one data folder (PGDATA). It listens on 127.0.0.1 only,
+# on a port chosen when it starts, and keeps its Unix socket inside PGDATA,
+# where only its owner can reach it: local connections of the owner are
+# trusted, TCP connections need a password. initdb and postgres refuse to run
+# as root, so a root caller runs them as the postgres system user.
+# ---------------------------------------------------------------------------
+
+# Runs a command as the owner of our clusters.
+lt_as_pg_owner() {
+    if lt_is_root; then
+        (cd / && runuser -u postgres -- "$@")
+    else
+        "$@"
+    fi
+}
+
+# Hands files or folders to the cluster owner (only needed when root).
+lt_give_to_pg_owner() {
+    if lt_is_root; then
+        chown postgres:postgres "$@"
+    fi
+}
+
+# Sets LT_FREE_PORT to a TCP port on 127.0.0.1 that nothing listens on.
+lt_find_free_port() {
+    local port tries
+    for ((tries = 0; tries < 200; tries++)); do
+        port=$((20000 + RANDOM % 30000))
+        if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+            LT_FREE_PORT=$port
+            return 0
+        fi
+    done
+    lt_die "found no free port on 127.0.0.1"
+}
+
+# lt_pg_init PGDATA SUPERUSER: creates a new cluster in PGDATA.
+lt_pg_init() {
+    local pgdata=$1 superuser=$2
+    if lt_is_root; then
+        mkdir -p "$pgdata"
+        chmod 700 "$pgdata"
+        lt_give_to_pg_owner "$pgdata"
+    fi
+    lt_as_pg_owner "$LT_PG_BIN/initdb" -D "$pgdata" -U "$superuser" \
+        --encoding=UTF8 --no-locale \
+        --auth-local=trust --auth-host=scram-sha-256 >/dev/null
+    # A quote in the path is doubled for the configuration file.
+    lt_as_pg_owner tee -a "$pgdata/postgresql.conf" >/dev/null <<EOF
+
+# Lingotak: loopback only; the socket stays inside the data folder.
+listen_addresses = '127.0.0.1'
+unix_socket_directories = '${pgdata//\'/\'\'}'
+EOF
+}
+
+# lt_pg_append_conf PGDATA LINE...: adds settings to the cluster's configuration.
+lt_pg_append_conf() {
+    local pgdata=$1
+    shift
+    printf '%s\n' "$@" | lt_as_pg_owner tee -a "$pgdata/postgresql.conf" >/dev/null
+}
+
+lt_pg_is_running() {
+    lt_as_pg_owner "$LT_PG_BIN/pg_ctl" -D "$1" status >/dev/null 2>&1
+}
+
+# lt_pg_start PGDATA: starts the cluster on a free loopback port and sets
+# LT_PG_PORT. Another program may take the port between the check and the
+# start, so a failed start is tried again on another port.
+lt_pg_start() {
+    local pgdata=$1 attempt
+    for attempt in 1 2 3; do
+        lt_find_free_port
+        if lt_as_pg_owner "$LT_PG_BIN/pg_ctl" -D "$pgdata" -l "$pgdata/server.log" \
+            -o "-p $LT_FREE_PORT" -w -t 60 start >/dev/null; then
+            LT_PG_PORT=$LT_FREE_PORT
+            return 0
+        fi
+        lt_say "PostgreSQL did not start on port $LT_FREE_PORT (attempt $attempt)"
+    done
+    tail -n 20 "$pgdata/server.log" >&2 || true
+    lt_die "could not start PostgreSQL in $pgdata"
+}
+
+# lt_pg_running_port PGDATA: sets LT_PG_PORT to the port of the running cluster.
+lt_pg_running_port() {
+    LT_PG_PORT=$(sed -n 4p "$1/postmaster.pid")
+    [[ $LT_PG_PORT =~ ^[0-9]+$ ]] || lt_die "cannot read the port from $1/postmaster.pid"
+}
+
+# lt_pg_stop PGDATA [MODE]: stops the cluster if it runs (MODE: fast, immediate).
+lt_pg_stop() {
+    local pgdata=$1 mode=${2:-fast}
+    [[ -f $pgdata/postmaster.pid ]] || return 0
+    lt_as_pg_owner "$LT_PG_BIN/pg_ctl" -D "$pgdata" -m "$mode" -w -t 60 stop >/dev/null
+}
+
+# lt_pg_admin_psql PGDATA PORT [PSQL ARGS...]: psql as the superuser "postgres"
+# over the cluster's socket; statements come from the arguments or stdin.
+lt_pg_admin_psql() {
+    local pgdata=$1 port=$2
+    shift 2
+    lt_as_pg_owner "$LT_PG_BIN/psql" -X -q -v ON_ERROR_STOP=1 \
+        -h "$pgdata" -p "$port" -U postgres -d postgres "$@"
+}
+
+# lt_pg_set_password PGDATA PORT ROLE PASSWORD [SUPERUSER]: creates a login
+# role, or gives an existing one the password. The password is handed over
+# on stdin, never on a command line.
+lt_pg_set_password() {
+    local pgdata=$1 port=$2 role=$3 password=$4 attributes=LOGIN
+    [[ ${5:-} == SUPERUSER ]] && attributes='LOGIN SUPERUSER'
+    lt_pg_admin_psql "$pgdata" "$port" -v role="$role" -v pw="$password" \
+        -v attributes="$attributes" <<'SQL'
+SELECT format('CREATE ROLE %I', :'role')
+WHERE NOT EXISTS (SELECT FROM pg_roles WHERE rolname = :'role') \gexec
+SELECT format('ALTER ROLE %I %s PASSWORD %L', :'role', :'attributes', :'pw') \gexec
+SQL
+}
+
+# lt_pg_create_db PGDATA PORT NAME OWNER: creates the database unless it exists.
+lt_pg_create_db() {
+    local pgdata=$1 port=$2 name=$3 owner=$4
+    lt_pg_admin_psql "$pgdata" "$port" -v name="$name" -v owner="$owner" <<'SQL'
+SELECT format('CREATE DATABASE %I OWNER %I ENCODING ''UTF8'' TEMPLATE template0',
+              :'name', :'owner')
+WHERE NOT EXISTS (SELECT FROM pg_database WHERE datname = :'name') \gexec
+SQL
+}
+
+# ---------------------------------------------------------------------------
+# config.xml
+# ---------------------------------------------------------------------------
+
+# The replacements are quoted: bash 5.2 would otherwise put the matched text
+# in place of each "&".
+lt_xml_escape() {
+    local s=$1
+    s=${s//&/"&amp;"}
+    s=${s//</"&lt;"}
+    s=${s//>/"&gt;"}
+    s=${s//\"/"&quot;"}
+    s=${s//\'/"&apos;"}
+    printf '%s' "$s"
+}
+
+# lt_xml_element NAME VALUE: one setting line of config.xml, value escaped.
+lt_xml_element() {
+    printf '  <%s>%s</%s>\n' "$1" "$(lt_xml_escape "$2")" "$1"
+}
+
+# lt_write_config FILE PORT DBUSER DBNAME DBPASS [ELEMENT_LINE...]
+# Writes config.xml for a database on 127.0.0.1. Further settings (mail,
+# verification endpoint) come as ready lines made with lt_xml_element.
+lt_write_config() {
+    local file=$1 port=$2 user=$3 dbname=$4 pass=$5
+    shift 5
+    local tmp=$file.tmp.$$
+    {
+        printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' '<config>'
+        lt_xml_element DBHost 127.0.0.1
+        lt_xml_element DBPort "$port"
+        lt_xml_element DBMode local
+        lt_xml_element AppPath "$(dirname "$file")/"
+        lt_xml_element DBUser "$user"
+        lt_xml_element DBName "$dbname"
+        lt_xml_element DBPass "$pass"
+        if (($# > 0)); then
+            printf '%s\n' "$@"
+        fi
+        printf '%s\n' '</config>'
+    } >"$tmp"
+    chmod 600 "$tmp" # holds the database password
+    mv -f "$tmp" "$file"
+}
+
+# ---------------------------------------------------------------------------
+# Demo sounds
+# ---------------------------------------------------------------------------
+
+# lt_sentence BEFORE WORD NEXT: the sentence spoken for a word. A fragment
+# after the word that starts with a punctuation mark is joined without a blank.
+lt_sentence() {
+    local before=$1 word=$2 next=$3 s
+    s=$word
+    [[ -n $before ]] && s="$before $s"
+    if [[ $next =~ ^[[:punct:]] ]]; then
+        s+=$next
+    elif [[ -n $next ]]; then
+        s+=" $next"
+    fi
+    printf '%s' "$s"
+}
+
+# lt_speak_mp3 VOICE TEXT FILE: speaks TEXT with espeak-ng into an MP3 file.
+lt_speak_mp3() {
+    local voice=$1 text=$2 file=$3
+    local wav=$file.tmp.wav mp3=$file.tmp.mp3
+    espeak-ng -v "$voice" -w "$wav" --stdin <<<"$text"
+    lame --quiet "$wav" "$mp3"
+    rm -f "$wav"
+    mv -f "$mp3" "$file"
+}
+
+# lt_generate_sounds SOUND_DIR < WORDS
+# WORDS: one line per word, fields separated by the unit separator (0x1F, as
+# empty fields must survive): word_exercise_id, English word, English fragment
+# before, English fragment after. Writes <id>_1.mp3 (the
+# word), <id>_2.mp3 (a sentence with it) and Standard.mp3; files that exist
+# already are kept.
+lt_generate_sounds() {
+    local dir=$1 id word before next
+    mkdir -p "$dir"
+    while IFS=$'\x1f' read -r id word before next; do
+        [[ -n $id ]] || continue
+        [[ -f $dir/${id}_1.mp3 ]] || lt_speak_mp3 en "$word" "$dir/${id}_1.mp3"
+        [[ -f $dir/${id}_2.mp3 ]] ||
+            lt_speak_mp3 en "$(lt_sentence "$before" "$word" "$next")" "$dir/${id}_2.mp3"
+    done
+    [[ -f $dir/Standard.mp3 ]] || lt_speak_mp3 de 'Hallo' "$dir/Standard.mp3"
+}
