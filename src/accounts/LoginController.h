@@ -1,0 +1,28 @@
+#pragma once
+
+#include "common/MainWidgets.h"
+
+#include <QObject>
+
+struct AppContext;
+class QKeyEvent;
+
+// The login box of the main window: login, demonstration button, session start
+// and the logout record.
+class LoginController : public QObject
+{
+    Q_OBJECT
+public:
+    LoginController(AppContext& ctx, const MainWidgets& w, QObject* parent = nullptr);
+
+    void btnLoginClick();
+    void ABtnDemoClick();
+    // Enter in the password field; returns true when the key is consumed.
+    bool txtUserLastNameKeyPress(QKeyEvent* event);
+    // The logout record, run when the main window closes. Throws on a database error.
+    void FormClose();
+
+private:
+    AppContext& m_ctx;
+    MainWidgets m_w;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// Values read from config.xml. The DB fields keep the names the start-up code uses.
+struct AppSettings
+{
+    QString strXMLPath;
+    QString strDBServer;
+    QString strDBPort;
+    QString strDBMode;
+    QString strDBUser = QStringLiteral("englishuser");
+    QString strDBName = QStringLiteral("dblingotak");
+    QString strDBPass;
+
+    QString SMTPHost;
+    int SMTPPort = 25;
+    QString SMTPUser;
+    QString SMTPPass;
+    QString MailFrom;
+    QString MailTo;
+
+    QString VerifyBaseURL;
+
+    // The demonstration account's pair, filled in by the demonstration button.
+    QString DemoUser = QStringLiteral("Demo");
+    QString DemoPass = QStringLiteral("Kuvo");
+};

@@ -1,0 +1,14 @@
+#include "common/ErrorReport.h"
+
+#include "common/MessageService.h"
+#include "store/ErrorText.h"
+
+void showErrorReport(const std::exception& error)
+{
+    showError(standardErrorText(error));
+}
+
+void showUnknownErrorReport()
+{
+    showError(QStringLiteral("Unbekannter Fehler."));
+}

@@ -1,0 +1,74 @@
+#include "common/libZorv.h"
+
+#include "audio/Mp3Player.h"
+#include "common/AppContext.h"
+#include "common/MessageService.h"
+#include "common/Wait.h"
+#include "store/Database.h"
+#include "store/ErrorText.h"
+
+#include <QDateTime>
+
+QString GetSpecialFolder(int folder)
+{
+    if (folder != CSIDL_COMMON_APPDATA)
+        return {};
+    const QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    QString first = dirs.section(u':', 0, 0);
+    if (first.isEmpty())
+        first = QStringLiteral("/usr/local/share");
+    while (first.size() > 1 && first.endsWith(u'/'))
+        first.chop(1);
+    return first;
+}
+
+void SaveQORErrors(Database& conn, const QString& description, int errorNumber, int userId,
+                   bool isUser)
+{
+    try {
+        conn.exec(QStringLiteral("INSERT INTO error_report "
+                                 "(error_number, error_description, is_user, user_id, error_time) "
+                                 "VALUES (?, ?, ?, ?, ?)"),
+                  {errorNumber, description, isUser, userId, QDateTime::currentDateTime()});
+    } catch (const std::exception& e) {
+        showMessage(QStringLiteral("Exception class name = ") + errorClassName(e) +
+                    QStringLiteral("\r\n700 Exception message = ") + errorMessage(e));
+    }
+}
+
+bool ContainsOnly(const QString& text, const QString& allowed)
+{
+    for (const QChar c : text) {
+        if (!allowed.contains(c))
+            return false;
+    }
+    return true;
+}
+
+void PlayMP3(AppContext& ctx, QString& name)
+{
+    Mp3Player& player = *ctx.mp3player;
+    try {
+        if (player.playing()) {
+            player.stop();
+            processMessages();
+            player.eject();
+            processMessages();
+        }
+        player.close();
+        player.setFileName(ctx.session.SoundPfad + name + QStringLiteral(".mp3"));
+        player.open();
+        player.play();
+    } catch (const std::exception&) {
+        SaveQORErrors(ctx.ZConn, QStringLiteral("Sounddatei fehlt: ") + name, 100, 1, true);
+        try {
+            name = ctx.session.SoundPfad + QStringLiteral("Standard.mp3");
+            player.close();
+            player.setFileName(name);
+            player.open();
+            player.play();
+        } catch (const std::exception&) {
+            // Silence: the caller's wait ends at once because nothing plays.
+        }
+    }
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class Database;
+struct AppContext;
+
+// Number of the system-wide application data folder.
+constexpr int CSIDL_COMMON_APPDATA = 35;
+
+// Path of a special folder by number, without a trailing "/". The common application
+// data folder is the first folder of $XDG_DATA_DIRS, or /usr/local/share.
+QString GetSpecialFolder(int folder);
+
+// Adds one row to the error log. A failure is shown as its own message and not
+// passed on; the caller goes on.
+void SaveQORErrors(Database& conn, const QString& description, int errorNumber, int userId,
+                   bool isUser);
+
+// True when every character of text is one of allowed (an empty text qualifies).
+bool ContainsOnly(const QString& text, const QString& allowed);
+
+// Starts playing SoundPfad + name + ".mp3" and returns at once. When that fails, logs
+// "Sounddatei fehlt: " + name and plays the fallback "Standard.mp3"; name then holds
+// the fallback's full path.
+void PlayMP3(AppContext& ctx, QString& name);

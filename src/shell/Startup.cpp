@@ -1,0 +1,29 @@
+#include "shell/Startup.h"
+
+#include "accounts/TfrmChangePassword.h"
+#include "exercise/TfrmZorvUserLettro.h"
+#include "shell/TfrmZorvUserMain.h"
+#include "shell/TfrmZorvUserSplash.h"
+#include "statistics/TfrmZorvUserStatistic.h"
+
+Windows::Windows(const QString& markerFolder)
+{
+    m_main = std::make_unique<TfrmZorvUserMain>(nullptr, markerFolder);
+    frmZorvUserMain = m_main.get();
+    AppContext& ctx = m_main->ctx;
+    // The dialogs belong to the main window, so they close and go with it.
+    frmZorvUserLettro = new TfrmZorvUserLettro(ctx, m_main.get());
+    frmZorvUserSplash = new TfrmZorvUserSplash(m_main.get());
+    frmZorvUserStatistic = new TfrmZorvUserStatistic(ctx, m_main.get());
+    frmChangePassword = new TfrmChangePassword(ctx, m_main.get());
+}
+
+Windows::~Windows()
+{
+    frmZorvUserLettro = nullptr;
+    frmZorvUserSplash = nullptr;
+    frmZorvUserStatistic = nullptr;
+    frmChangePassword = nullptr;
+    frmZorvUserMain = nullptr;
+    m_main.reset();
+}

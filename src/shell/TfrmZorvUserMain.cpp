@@ -1,0 +1,272 @@
+#include "shell/TfrmZorvUserMain.h"
+
+#include "ui_TfrmZorvUserMain.h"
+
+#include "accounts/LoginController.h"
+#include "audio/QtMp3Player.h"
+#include "common/ErrorReport.h"
+#include "common/MessageService.h"
+#include "common/Wait.h"
+#include "common/libZorv.h"
+#include "contact/ContactController.h"
+#include "exercise/ExerciseSelection.h"
+#include "shell/Centring.h"
+#include "shell/ConfigReader.h"
+#include "shell/SingleInstance.h"
+#include "shell/TfrmZorvUserSplash.h"
+#include "statistics/TfrmZorvUserStatistic.h"
+#include "store/ErrorText.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QTimer>
+
+TfrmZorvUserMain* frmZorvUserMain = nullptr;
+
+namespace {
+
+const QString ConfigProblem = QStringLiteral("Problem mit der config.xml");
+
+bool isEnter(const QKeyEvent* event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+} // namespace
+
+TfrmZorvUserMain::TfrmZorvUserMain(QWidget* parent, const QString& markerFolder)
+    : QWidget(parent), ui(new Ui::TfrmZorvUserMain)
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_QuitOnClose, true);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    ui->txtCode->setValidator(nullptr);
+
+    m_widgets.window = this;
+    m_widgets.grpBoxLogin = ui->grpBoxLogin;
+    m_widgets.txtUserFirstName = ui->txtUserFirstName;
+    m_widgets.txtUserLastName = ui->txtUserLastName;
+    m_widgets.btnLogin = ui->btnLogin;
+    m_widgets.ABtnDemo = ui->ABtnDemo;
+    m_widgets.ABtnInfo = ui->ABtnInfo;
+    m_widgets.ABtnBeenden = ui->ABtnBeenden;
+    m_widgets.grpBoxCode = ui->grpBoxCode;
+    m_widgets.txtCode = ui->txtCode;
+    m_widgets.bBtnStart = ui->bBtnStart;
+    m_widgets.GrpBoxStatistik = ui->GrpBoxStatistik;
+    m_widgets.AdvGDIPPicture1 = ui->AdvGDIPPicture1;
+    m_widgets.GrpBoxKontakt = ui->GrpBoxKontakt;
+    m_widgets.txtKunde = ui->txtKunde;
+    m_widgets.txtEmail = ui->txtEmail;
+    m_widgets.txtText = ui->txtText;
+    m_widgets.BBtnSend = ui->BBtnSend;
+    m_widgets.memotext = ui->memotext;
+
+    m_player = new QtMp3Player(this);
+    ctx.mp3player = m_player;
+    m_login = new LoginController(ctx, m_widgets, this);
+    m_exercise = new ExerciseSelection(ctx, m_widgets, this);
+    m_contact = new ContactController(ctx, m_widgets, this);
+
+    connect(ui->ABtnBeenden, &QAbstractButton::clicked, this, guarded([this] { ABtnBeendenClick(); }));
+    connect(ui->btnLogin, &QAbstractButton::clicked, this, guarded([this] { m_login->btnLoginClick(); }));
+    connect(ui->ABtnDemo, &QAbstractButton::clicked, this, guarded([this] { m_login->ABtnDemoClick(); }));
+    connect(ui->bBtnStart, &QAbstractButton::clicked, this, guarded([this] { m_exercise->bBtnStartClick(); }));
+    connect(ui->AdvGDIPPicture1, &QAbstractButton::clicked, this, guarded([this] { AdvGDIPPicture1Click(); }));
+    connect(ui->ABtnInfo, &QAbstractButton::clicked, this, guarded([this] { m_contact->ABtnInfoClick(); }));
+    connect(ui->BBtnSend, &QAbstractButton::clicked, this, guarded([this] { m_contact->BBtnSendClick(); }));
+    // The code field shows and sends every letter in upper case.
+    connect(ui->txtCode, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const QString upper = text.toUpper();
+        if (upper != text) {
+            const int cursor = ui->txtCode->cursorPosition();
+            ui->txtCode->setText(upper);
+            ui->txtCode->setCursorPosition(cursor);
+        }
+    });
+
+    ui->PicQTX->installEventFilter(this);
+    ui->txtUserLastName->installEventFilter(this);
+    for (QLineEdit* field : {ui->txtCode, ui->txtKunde, ui->txtEmail, ui->txtText})
+        field->installEventFilter(this);
+
+    FormCreate(markerFolder);
+}
+
+TfrmZorvUserMain::~TfrmZorvUserMain()
+{
+    delete ui;
+}
+
+void TfrmZorvUserMain::FormCreate(const QString& markerFolder)
+{
+    ctx.session.strDataPath = QCoreApplication::applicationDirPath() + u'/';
+
+    m_marker = std::make_unique<SingleInstanceMarker>(QStringLiteral("ZV_LT-Trainer"), markerFolder);
+    if (m_marker->alreadyExists()) {
+        showWarning(QStringLiteral("Fehler: 0x00000010\n\rMeldung: Der ZV_Trainer ist bereits aktiv!"
+                                   "\n\r\n\rSie können maximal eine Instanz dieser Anwendung auf "
+                                   "Ihrem Rechner verwenden.\n\rDiese Instanz wird nach dem "
+                                   "Ladevorgang automatisch beendet."));
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
+
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const QSize monitor = screens.isEmpty() ? QSize(1024, 768) : screens.first()->geometry().size();
+    ui->GrpBoxHimmel->setGeometry(3, 0, monitor.width(), monitor.height());
+    const QPoint origin = centredPanelOrigin(monitor);
+    ui->JvgGrpBoxMain->move(origin);
+}
+
+void TfrmZorvUserMain::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    if (m_runFormShowOnShow)
+        QTimer::singleShot(0, this, guarded([this] { FormShow(); }));
+}
+
+void TfrmZorvUserMain::terminateApplication()
+{
+    m_terminationRequested = true;
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TfrmZorvUserMain::FormShow()
+{
+    Session& s = ctx.session;
+    s.Programmversion = 3;
+    s.boolLoginSuccess = false;
+    ui->grpBoxCode->hide();
+    ui->ABtnBeenden->show();
+
+    const QString xmlPath = s.strDataPath + QStringLiteral("config.xml");
+    if (!QFileInfo(xmlPath).isFile()) {
+        showMessage(ConfigProblem);
+        terminateApplication();
+        return;
+    }
+    AppSettings settings;
+    try {
+        settings = readConfig(xmlPath);
+        ctx.ZConn.close();
+    } catch (const ConfigInvalid&) {
+        showMessage(ConfigProblem);
+        terminateApplication();
+        return;
+    }
+    ctx.settings = settings;
+
+    try {
+        ctx.ZConn.close();
+        ConnectionParams params;
+        params.host = settings.strDBServer;
+        params.database = settings.strDBName;
+        params.user = settings.strDBUser;
+        params.password = settings.strDBPass;
+        params.port = parsePort(settings.strDBPort);
+        ctx.ZConn.setParams(params);
+        if (!isLocalMode(settings.strDBMode)) {
+            showMessage(ConfigProblem);
+            return;
+        }
+        connectDatabase();
+    } catch (const std::exception& e) {
+        showMessage(QStringLiteral("Keine Datenverbindung möglich\r\nException class name = ") +
+                    errorClassName(e) + QStringLiteral("\r\n177-Exception message = ") +
+                    errorMessage(e));
+        processMessages();
+        terminateApplication();
+        return;
+    }
+
+    s.SoundPfad = GetSpecialFolder(CSIDL_COMMON_APPDATA) + QStringLiteral("/Zorvik-LT/Sound/");
+    if (!QFileInfo(s.SoundPfad).isDir())
+        showMessage(QStringLiteral("Keine Sounddateien gefunden"));
+}
+
+void TfrmZorvUserMain::connectDatabase()
+{
+    m_failedAttempts = 0;
+    while (!ctx.ZConn.isOpen() && m_failedAttempts < MaxConnectAttempts) {
+        processMessages();
+        try {
+            processMessages();
+            ctx.ZConn.open();
+            processMessages();
+            ui->txtUserFirstName->setFocus();
+            break;
+        } catch (const DbError&) {
+            ctx.ZConn.close();
+            ++m_failedAttempts;
+            processMessages();
+        }
+    }
+}
+
+void TfrmZorvUserMain::ABtnBeendenClick()
+{
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    terminateApplication();
+}
+
+void TfrmZorvUserMain::PicQTXClick()
+{
+    if (frmZorvUserSplash)
+        frmZorvUserSplash->exec();
+}
+
+void TfrmZorvUserMain::AdvGDIPPicture1Click()
+{
+    if (frmZorvUserStatistic)
+        frmZorvUserStatistic->exec();
+}
+
+bool TfrmZorvUserMain::txtCodeKeyPress(QKeyEvent* event)
+{
+    if (!isEnter(event))
+        return false;
+    if (ui->bBtnStart->isVisible() && ui->bBtnStart->isEnabled())
+        ui->bBtnStart->setFocus();
+    return true;
+}
+
+void TfrmZorvUserMain::closeEvent(QCloseEvent* event)
+{
+    // The logout record; when it fails the window stays open and a further close retries.
+    try {
+        m_login->FormClose();
+        event->accept();
+    } catch (const std::exception& e) {
+        event->ignore();
+        showErrorReport(e);
+    }
+}
+
+bool TfrmZorvUserMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && watched == ui->PicQTX) {
+        guarded([this] { PicQTXClick(); })();
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    bool consumed = false;
+    guarded([&] {
+        if (watched == ui->txtUserLastName)
+            consumed = m_login->txtUserLastNameKeyPress(key);
+        else if (watched == ui->txtCode || watched == ui->txtKunde || watched == ui->txtEmail ||
+                 watched == ui->txtText)
+            consumed = txtCodeKeyPress(key);
+    })();
+    return consumed || QWidget::eventFilter(watched, event);
+}

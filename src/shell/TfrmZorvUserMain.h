@@ -1,0 +1,74 @@
+#pragma once
+
+#include "common/AppContext.h"
+#include "common/MainWidgets.h"
+
+#include <QWidget>
+#include <memory>
+
+namespace Ui {
+class TfrmZorvUserMain;
+}
+
+class ContactController;
+class ExerciseSelection;
+class LoginController;
+class QtMp3Player;
+class SingleInstanceMarker;
+
+// The main window: owns the connection, the sound player and the session, carries
+// the login, code, statistics and contact boxes, and reads the configuration when
+// it is first shown.
+class TfrmZorvUserMain : public QWidget
+{
+    Q_OBJECT
+public:
+    // markerFolder: where the single-instance marker lives (tests use their own).
+    explicit TfrmZorvUserMain(QWidget* parent = nullptr,
+                              const QString& markerFolder = QStringLiteral("/tmp"));
+    ~TfrmZorvUserMain() override;
+
+    AppContext ctx;
+
+    const MainWidgets& widgets() const { return m_widgets; }
+    Ui::TfrmZorvUserMain* form() const { return ui; }
+
+    // Reads config.xml, opens the connection (up to 20 attempts) and finds the sound folder.
+    void FormShow();
+    void ABtnBeendenClick();
+    void PicQTXClick();
+    void AdvGDIPPicture1Click();
+    // Enter in the code or contact fields moves to Start; returns true when consumed.
+    bool txtCodeKeyPress(QKeyEvent* event);
+
+    static constexpr int MaxConnectAttempts = 20;
+    // Failed attempts of the last connection loop, and whether the program was told to end.
+    int failedConnectAttempts() const { return m_failedAttempts; }
+    bool terminationRequested() const { return m_terminationRequested; }
+    // Whether showing the window for the first time runs FormShow (tests turn it off).
+    void setRunFormShowOnFirstShow(bool run) { m_runFormShowOnShow = run; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate(const QString& markerFolder);
+    void terminateApplication();
+    void connectDatabase();
+
+    Ui::TfrmZorvUserMain* ui;
+    MainWidgets m_widgets;
+    std::unique_ptr<SingleInstanceMarker> m_marker;
+    QtMp3Player* m_player = nullptr;
+    LoginController* m_login = nullptr;
+    ExerciseSelection* m_exercise = nullptr;
+    ContactController* m_contact = nullptr;
+    bool m_shownOnce = false;
+    bool m_runFormShowOnShow = true;
+    bool m_terminationRequested = false;
+    int m_failedAttempts = 0;
+};
+
+extern TfrmZorvUserMain* frmZorvUserMain;
