@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+struct AppContext;
+
+// Progress records of the pupil's exercise attempts.
+//
+// QorWorkStart opens the attempt's progress row, QorWorkEnd closes it with the
+// counts of the attempt, QorWorkResult records every answer given in the
+// trainer.
+void QorWorkStart(AppContext& ctx, int exerciseId);
+void QorWorkEnd(AppContext& ctx, int editWords, int wrongCount);
+void QorWorkResult(AppContext& ctx, int exerciseId, int wordId, int stage, const QString& input);
