@@ -3,21 +3,31 @@
 #include "common/MainWidgets.h"
 
 #include <QObject>
+#include <functional>
 
 struct AppContext;
 
 // The code box of the main window: looks an exercise up by its code, loads its
-// words and opens the trainer.
+// words into the session's word list and opens the trainer.
 class ExerciseSelection : public QObject
 {
     Q_OBJECT
 public:
+    // The word list has room for this many words; longer exercises are cut.
+    static constexpr int MaxWords = 10;
+
     ExerciseSelection(AppContext& ctx, const MainWidgets& w, QObject* parent = nullptr);
 
     void bBtnStartClick() { WordsSearch(); }
+    // Returns after the trainer has been closed when the code was accepted.
     void WordsSearch();
+
+    // How the trainer is opened; by default modally as frmZorvUserLettro (tests put
+    // their own step here to see what the trainer would be given).
+    void setTrainerOpener(std::function<void()> open) { m_openTrainer = std::move(open); }
 
 private:
     AppContext& m_ctx;
     MainWidgets m_w;
+    std::function<void()> m_openTrainer;
 };

@@ -1,25 +1,52 @@
 #include "exercise/libZorvUser.h"
 
 #include "common/AppContext.h"
+#include "common/MessageService.h"
+#include "exercise/ExerciseStore.h"
+
+#include <QDateTime>
+#include <exception>
 
 void QorWorkStart(AppContext& ctx, int exerciseId)
 {
-    Q_UNUSED(ctx);
-    Q_UNUSED(exerciseId);
+    Session& s = ctx.session;
+    // The key of an earlier attempt must never receive this attempt's counts.
+    s.usr_running_exercise_id = 0;
+    try {
+        s.usr_running_exercise_id = ExerciseStore(ctx.ZConn).insertProgressStart(
+            s.usr_login_id, s.usr_data_id, exerciseId, QDateTime::currentDateTime());
+    } catch (const std::exception&) {
+        showMessage(QStringLiteral("WorkStart meldet ein Problem"));
+    }
 }
 
 void QorWorkEnd(AppContext& ctx, int editWords, int wrongCount)
 {
-    Q_UNUSED(ctx);
-    Q_UNUSED(editWords);
-    Q_UNUSED(wrongCount);
+    Session& s = ctx.session;
+    ExerciseStore store(ctx.ZConn);
+    try {
+        const QDateTime now = QDateTime::currentDateTime();
+        if (s.usr_running_exercise_id != 0) {
+            store.updateProgressEnd(s.usr_running_exercise_id, s.usr_login_id, s.usr_data_id,
+                                    s.intCode, editWords, wrongCount, now);
+        } else {
+            // The start left no row for this attempt: the first stage end writes the
+            // whole row, and later stage ends of the attempt update it.
+            s.usr_running_exercise_id = store.insertProgressEnd(
+                s.usr_login_id, s.usr_data_id, s.intCode, editWords, wrongCount, now);
+        }
+    } catch (const std::exception&) {
+        showMessage(QStringLiteral("End-Problem"));
+    }
 }
 
 void QorWorkResult(AppContext& ctx, int exerciseId, int wordId, int stage, const QString& input)
 {
-    Q_UNUSED(ctx);
-    Q_UNUSED(exerciseId);
-    Q_UNUSED(wordId);
-    Q_UNUSED(stage);
-    Q_UNUSED(input);
+    const Session& s = ctx.session;
+    try {
+        ExerciseStore(ctx.ZConn).insertWrongAnswer(s.usr_login_id, wordId, stage, exerciseId,
+                                                   input, s.usr_data_id);
+    } catch (const std::exception&) {
+        showMessage(QStringLiteral("Result-Problem"));
+    }
 }

@@ -1,0 +1,119 @@
+#include "exercise/ExerciseStore.h"
+
+#include "store/Database.h"
+#include "store/LtError.h"
+
+// Codes are few and indexed; the first match decides, as with duplicates nothing else could.
+const QString ExerciseStore::SqlFindExercise = QStringLiteral(
+    "SELECT lesson_to_code_id FROM lesson_to_code WHERE code = ? LIMIT 1");
+
+const QString ExerciseStore::SqlRecordSelection = QStringLiteral(
+    "UPDATE usr_login_history SET lesson_to_code_id = ? WHERE usr_login_id = ?");
+
+// Only the first row counts, so one row is enough.
+const QString ExerciseStore::SqlExerciseDone = QStringLiteral(
+    "SELECT exercise_done FROM usr_running_exercise "
+    "WHERE usr_data_id = ? AND type_exercise_id = ? LIMIT 1");
+
+const QString ExerciseStore::SqlLoadWords = QStringLiteral(
+    "SELECT word_exercise_id, word_german, word_english, lupe_points_english, "
+    "additive_before_german, additive_before_english, "
+    "additive_next_german, additive_next_english "
+    "FROM word_exercise WHERE lesson = ? ORDER BY word_exercise_id LIMIT ?");
+
+const QString ExerciseStore::SqlUpdateProgressEnd = QStringLiteral(
+    "UPDATE usr_running_exercise SET usr_login_id = ?, usr_data_id = ?, type_exercise_id = ?, "
+    "edit_words = ?, words_wrong = ?, time_out = ?, exercise_done = true "
+    "WHERE usr_running_exercise_id = ?");
+
+namespace {
+
+const QString WordColumns[8] = {
+    QStringLiteral("word_exercise_id"),        QStringLiteral("word_german"),
+    QStringLiteral("word_english"),            QStringLiteral("lupe_points_english"),
+    QStringLiteral("additive_before_german"),  QStringLiteral("additive_before_english"),
+    QStringLiteral("additive_next_german"),    QStringLiteral("additive_next_english"),
+};
+
+int returnedKey(const Rows& rows)
+{
+    const int key = rows.integer(QStringLiteral("usr_running_exercise_id"));
+    if (key <= 0)
+        throw DbError(QStringLiteral("Der neue Fortschrittseintrag hat keinen Schlüssel"));
+    return key;
+}
+
+} // namespace
+
+std::optional<int> ExerciseStore::findExercise(const QString& code)
+{
+    const Rows rows = m_db.exec(SqlFindExercise, {code});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.integer(QStringLiteral("lesson_to_code_id"));
+}
+
+void ExerciseStore::recordSelection(int usrLoginId, int lessonToCodeId)
+{
+    m_db.exec(SqlRecordSelection, {lessonToCodeId, usrLoginId});
+}
+
+bool ExerciseStore::exerciseDone(int usrDataId, int lessonToCodeId)
+{
+    return m_db.exec(SqlExerciseDone, {usrDataId, lessonToCodeId})
+        .boolean(QStringLiteral("exercise_done"));
+}
+
+QList<WordEntry> ExerciseStore::loadWords(int lessonToCodeId, int limit)
+{
+    Rows rows = m_db.exec(SqlLoadWords, {lessonToCodeId, limit});
+    QList<WordEntry> words;
+    words.reserve(rows.count());
+    for (rows.first(); !rows.atEnd(); rows.next()) {
+        WordEntry entry;
+        for (int slot = 0; slot < 8; ++slot)
+            entry[slot] = rows.text(WordColumns[slot]);
+        words.append(entry);
+    }
+    return words;
+}
+
+int ExerciseStore::insertProgressStart(int usrLoginId, int usrDataId, int exerciseId,
+                                       const QDateTime& now)
+{
+    return returnedKey(m_db.exec(
+        QStringLiteral("INSERT INTO usr_running_exercise "
+                       "(usr_login_id, usr_data_id, type_exercise_id, time_in, date_in) "
+                       "VALUES (?, ?, ?, ?, ?) RETURNING usr_running_exercise_id"),
+        {usrLoginId, usrDataId, exerciseId, now, now.date()}));
+}
+
+void ExerciseStore::updateProgressEnd(int progressId, int usrLoginId, int usrDataId,
+                                      int exerciseId, int editWords, int wrongCount,
+                                      const QDateTime& now)
+{
+    m_db.exec(SqlUpdateProgressEnd,
+              {usrLoginId, usrDataId, exerciseId, editWords, wrongCount, now, progressId});
+}
+
+int ExerciseStore::insertProgressEnd(int usrLoginId, int usrDataId, int exerciseId,
+                                     int editWords, int wrongCount, const QDateTime& now)
+{
+    return returnedKey(m_db.exec(
+        QStringLiteral("INSERT INTO usr_running_exercise "
+                       "(usr_login_id, usr_data_id, type_exercise_id, time_in, date_in, "
+                       "edit_words, words_wrong, time_out, exercise_done) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, true) "
+                       "RETURNING usr_running_exercise_id"),
+        {usrLoginId, usrDataId, exerciseId, now, now.date(), editWords, wrongCount, now}));
+}
+
+void ExerciseStore::insertWrongAnswer(int usrLoginId, int wordId, int stage, int exerciseId,
+                                      const QString& input, int usrDataId)
+{
+    m_db.exec(QStringLiteral("INSERT INTO usr_running_login "
+                             "(usr_login_id, word_exercise_id, exercise_level, "
+                             "type_exercise_id, usr_input, usr_data_id) "
+                             "VALUES (?, ?, ?, ?, ?, ?)"),
+              {usrLoginId, wordId, stage, exerciseId, input, usrDataId});
+}

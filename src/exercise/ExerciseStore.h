@@ -1,0 +1,51 @@
+#pragma once
+
+#include "common/Session.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+class Database;
+
+// The statements behind exercise selection and the progress records: exercise codes,
+// word lists, progress rows (usr_running_exercise) and wrong-answer rows
+// (usr_running_login). Every statement is index-backed; errors are thrown as DbError.
+class ExerciseStore
+{
+public:
+    explicit ExerciseStore(Database& db) : m_db(db) {}
+
+    // lesson_to_code_id of the first row with exactly this code, if there is one.
+    std::optional<int> findExercise(const QString& code);
+    // Names the exercise on the login-history row; changes nothing when there is no such row.
+    void recordSelection(int usrLoginId, int lessonToCodeId);
+    // Whether the first of the pupil's progress rows for the exercise is marked done.
+    bool exerciseDone(int usrDataId, int lessonToCodeId);
+    // The exercise's words in the order of their ids, at most limit of them.
+    QList<WordEntry> loadWords(int lessonToCodeId, int limit);
+
+    // Inserts the progress row of a starting attempt and returns its key.
+    int insertProgressStart(int usrLoginId, int usrDataId, int exerciseId, const QDateTime& now);
+    // Writes the counts of a completed stage onto the progress row with this key.
+    void updateProgressEnd(int progressId, int usrLoginId, int usrDataId, int exerciseId,
+                           int editWords, int wrongCount, const QDateTime& now);
+    // Inserts a whole progress row for an attempt whose start left no row, and returns its key.
+    int insertProgressEnd(int usrLoginId, int usrDataId, int exerciseId, int editWords,
+                          int wrongCount, const QDateTime& now);
+    // Inserts one wrong-answer row.
+    void insertWrongAnswer(int usrLoginId, int wordId, int stage, int exerciseId,
+                           const QString& input, int usrDataId);
+
+    // The statements that read or change existing rows, "?" for each bound value (in
+    // the order of the methods' arguments); kept here so their plans can be checked.
+    static const QString SqlFindExercise;
+    static const QString SqlRecordSelection;
+    static const QString SqlExerciseDone;
+    static const QString SqlLoadWords;
+    static const QString SqlUpdateProgressEnd;
+
+private:
+    Database& m_db;
+};
