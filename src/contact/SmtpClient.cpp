@@ -1,0 +1,130 @@
+#include "contact/SmtpClient.h"
+
+#include "contact/MailError.h"
+#include "contact/MailMessage.h"
+
+#include <curl/curl.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+constexpr int SmtpsPort = 465;
+
+struct Upload
+{
+    const QByteArray& data;
+    qsizetype pos = 0;
+};
+
+size_t readMessage(char* buffer, size_t size, size_t count, void* user)
+{
+    auto* upload = static_cast<Upload*>(user);
+    const size_t room = size * count;
+    const size_t left = static_cast<size_t>(upload->data.size() - upload->pos);
+    const size_t n = std::min(room, left);
+    std::memcpy(buffer, upload->data.constData() + upload->pos, n);
+    upload->pos += static_cast<qsizetype>(n);
+    return n;
+}
+
+bool isHostChar(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+           c == u'.' || c == u'-' || c == u'_';
+}
+
+bool isIpv6Char(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F') ||
+           c == u':' || c == u'.';
+}
+
+void ensureGlobalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+QString failureText(CURLcode code, const char* detail)
+{
+    const QString reason = QString::fromUtf8(*detail ? detail : curl_easy_strerror(code));
+    if (code == CURLE_OPERATION_TIMEDOUT)
+        return QStringLiteral("Zeitüberschreitung beim Senden der Mail (%1)").arg(reason);
+    return QStringLiteral("Die Mail konnte nicht gesendet werden (%1)").arg(reason);
+}
+
+} // namespace
+
+QByteArray SmtpClient::url(const QString& host, int port)
+{
+    if (port < 1 || port > 65535)
+        throw MailError(QStringLiteral("Der Port des Mailservers ist ungültig: %1").arg(port));
+    const bool ipv6 = host.contains(u':');
+    bool ok = !host.isEmpty();
+    for (const QChar c : host)
+        ok = ok && (ipv6 ? isIpv6Char(c) : isHostChar(c));
+    if (host.isEmpty())
+        throw MailError(QStringLiteral("Es ist kein Mailserver eingestellt"));
+    if (!ok) {
+        QString shown = host.left(100);
+        for (QChar& c : shown)
+            if (c.unicode() < 0x20)
+                c = u'?';
+        throw MailError(QStringLiteral("Der Mailserver \"%1\" ist ungültig").arg(shown));
+    }
+    const QByteArray scheme = port == SmtpsPort ? "smtps://" : "smtp://";
+    const QByteArray name = ipv6 ? '[' + host.toLatin1() + ']' : host.toLatin1();
+    return scheme + name + ':' + QByteArray::number(port);
+}
+
+void SmtpClient::send(const QString& from, const QString& to, const QByteArray& message) const
+{
+    const QByteArray address = url(host, port);
+    // The addresses go into SMTP commands: no line break may reach them.
+    MailMessage::checkAddress(from, QStringLiteral("Absenderadresse"));
+    MailMessage::checkAddress(to, QStringLiteral("Empfängeradresse"));
+    ensureGlobalInit();
+
+    // Cleaning up the handle closes its connection (after QUIT when it still stands).
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    if (!curl)
+        throw MailError(QStringLiteral("Der Mailversand konnte nicht vorbereitet werden"));
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> recipients(nullptr, &curl_slist_free_all);
+    recipients.reset(curl_slist_append(nullptr, ('<' + to.toUtf8() + '>').constData()));
+
+    const QByteArray sender = '<' + from.toUtf8() + '>';
+    const QByteArray userName = user.toUtf8();
+    const QByteArray pass = password.toUtf8();
+    const QByteArray ca = caFile.toLocal8Bit();
+    Upload upload{message};
+    char detail[CURL_ERROR_SIZE] = {};
+
+    CURL* h = curl.get();
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
+    curl_easy_setopt(h, CURLOPT_URL, address.constData());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!ca.isEmpty())
+        curl_easy_setopt(h, CURLOPT_CAINFO, ca.constData());
+    if (!userName.isEmpty()) {
+        curl_easy_setopt(h, CURLOPT_USERNAME, userName.constData());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, pass.constData());
+    }
+    curl_easy_setopt(h, CURLOPT_MAIL_FROM, sender.constData());
+    curl_easy_setopt(h, CURLOPT_MAIL_RCPT, recipients.get());
+    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, &readMessage);
+    curl_easy_setopt(h, CURLOPT_READDATA, &upload);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeoutMs));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(totalTimeoutMs));
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+
+    const CURLcode result = curl_easy_perform(h);
+    if (result != CURLE_OK)
+        throw MailError(failureText(result, detail));
+}
