@@ -80,7 +80,10 @@ class Sink:
         self.folder = folder
         self.user = user.encode("utf-8")
         self.password = password.encode("utf-8")
-        self.count = 0
+        # Numbering goes on after the mails of an earlier run in the same folder.
+        numbers = [int(name[:-4]) for name in os.listdir(folder)
+                   if name.endswith(".eml") and name[:-4].isdigit()]
+        self.count = max(numbers, default=0)
         self.opened = 0
         self.closed = 0
 
