@@ -1,0 +1,239 @@
+// Start-up of the real main window: configuration outcomes, the connection loop,
+// the sound folder and the single-instance marker.
+#include "shell/SingleInstance.h"
+#include "store/LtError.h"
+#include "shell/Startup.h"
+#include "shell/TfrmZorvUserMain.h"
+#include "support/RecordingMessages.h"
+#include "support/TestDatabase.h"
+#include "ui_TfrmZorvUserMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+namespace {
+
+const QString ConfigProblem = QStringLiteral("Problem mit der config.xml");
+
+} // namespace
+
+class StartupTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestDatabase> m_db;
+    QTemporaryDir m_dataDir;  // holds Zorvik-LT/Sound/
+    QTemporaryDir m_markers;
+
+    // A program folder with the given config.xml (none when content is null).
+    std::unique_ptr<QTemporaryDir> programFolder(const QByteArray& content)
+    {
+        auto dir = std::make_unique<QTemporaryDir>();
+        if (!content.isNull()) {
+            QFile file(dir->filePath(QStringLiteral("config.xml")));
+            file.open(QIODevice::WriteOnly);
+            file.write(content);
+        }
+        return dir;
+    }
+
+    QByteArray config(const QString& port, const QString& mode = QStringLiteral("local"),
+                      const QString& appPath = QStringLiteral("/opt/lingotak")) const
+    {
+        const ConnectionParams p = m_db->params();
+        QString xml = QStringLiteral("<config><DBHost>%1</DBHost><DBPort>%2</DBPort><DBMode>%3</DBMode>")
+                          .arg(p.host, port, mode);
+        if (!appPath.isNull())
+            xml += QStringLiteral("<AppPath>%1</AppPath>").arg(appPath);
+        xml += QStringLiteral("<DBUser>%1</DBUser><DBName>%2</DBName><DBPass>%3</DBPass></config>")
+                   .arg(p.user, p.database, p.password.toHtmlEscaped());
+        return xml.toUtf8();
+    }
+
+    QString serverPort() const { return QString::number(m_db->params().port); }
+
+    // Runs FormShow of a fresh main window whose program folder is `folder`.
+    struct Started
+    {
+        std::unique_ptr<Windows> windows;
+        TfrmZorvUserMain& main() { return windows->main(); }
+    };
+    Started start(const QTemporaryDir& folder)
+    {
+        Started s{std::make_unique<Windows>(m_markers.path())};
+        s.main().setRunFormShowOnFirstShow(false);
+        s.main().ctx.session.strDataPath = folder.path() + u'/';
+        s.main().show();
+        QApplication::setActiveWindow(&s.main());
+        s.main().FormShow();
+        return s;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_db = std::make_unique<TestDatabase>(QStringLiteral("startup"));
+        QVERIFY(QDir().mkpath(m_dataDir.filePath(QStringLiteral("Zorvik-LT/Sound"))));
+        qputenv("XDG_DATA_DIRS", (m_dataDir.path() + QStringLiteral(":/usr/share")).toUtf8());
+    }
+
+    void connectsWithAGoodConfiguration()
+    {
+        RecordingMessages messages;
+        auto folder = programFolder(config(serverPort()));
+        Started s = start(*folder);
+        QVERIFY(messages.shown.isEmpty());
+        QVERIFY(s.main().ctx.ZConn.isOpen());
+        QCOMPARE(s.main().failedConnectAttempts(), 0);
+        QVERIFY(!s.main().terminationRequested());
+        QCOMPARE(QApplication::focusWidget(), s.main().form()->txtUserFirstName);
+        QCOMPARE(s.main().ctx.session.SoundPfad, m_dataDir.path() + QStringLiteral("/Zorvik-LT/Sound/"));
+        QCOMPARE(s.main().ctx.session.Programmversion, 3);
+        QVERIFY(s.main().form()->grpBoxLogin->isVisible());
+        QVERIFY(!s.main().form()->grpBoxCode->isVisible());
+        QVERIFY(s.main().form()->ABtnBeenden->isVisible());
+    }
+
+    void reportsConfigurationProblems_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("terminates");
+        QTest::addColumn<bool>("soundFolderSet");
+
+        QTest::newRow("no config.xml") << QByteArray() << ConfigProblem << true << false;
+        QTest::newRow("AppPath missing") << config(serverPort(), QStringLiteral("local"), QString())
+                                         << ConfigProblem << true << false;
+        QTest::newRow("DBMode with capital L") << config(serverPort(), QStringLiteral("Local"))
+                                               << ConfigProblem << false << false;
+        QTest::newRow("port not a number")
+            << config(QStringLiteral("54x2"))
+            << QStringLiteral("Keine Datenverbindung möglich\r\nException class name = ConvertError"
+                              "\r\n177-Exception message = '54x2' ist kein gültiger Integerwert")
+            << true << false;
+        QTest::newRow("port not a number beats the wrong mode")
+            << config(QStringLiteral("54x2"), QStringLiteral("remote"))
+            << QStringLiteral("Keine Datenverbindung möglich\r\nException class name = ConvertError"
+                              "\r\n177-Exception message = '54x2' ist kein gültiger Integerwert")
+            << true << false;
+    }
+
+    void reportsConfigurationProblems()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        QFETCH(bool, terminates);
+        QFETCH(bool, soundFolderSet);
+        RecordingMessages messages;
+        auto folder = programFolder(content.isEmpty() ? QByteArray() : content);
+        Started s = start(*folder);
+        QCOMPARE(messages.texts(), QStringList{message});
+        QCOMPARE(messages.shown.first().kind, MessageKind::Plain);
+        QCOMPARE(s.main().terminationRequested(), terminates);
+        QVERIFY(!s.main().ctx.ZConn.isOpen());
+        QCOMPARE(!s.main().ctx.session.SoundPfad.isEmpty(), soundFolderSet);
+    }
+
+    void unreadableXmlEndsTheHandlerWithAnError()
+    {
+        RecordingMessages messages;
+        auto folder = programFolder("<config><DBHost>");
+        Windows windows(m_markers.path());
+        TfrmZorvUserMain& main = windows.main();
+        main.ctx.session.strDataPath = folder->path() + u'/';
+        QVERIFY_THROWS_EXCEPTION(XmlError, main.FormShow());
+        QVERIFY(!main.terminationRequested());
+        QVERIFY(main.ctx.session.SoundPfad.isEmpty());
+        QVERIFY(main.ctx.settings.strDBServer.isEmpty());
+    }
+
+    void refusingServerGetsTwentySilentAttempts()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const QString closedPort = QString::number(probe.serverPort());
+        probe.close(); // nothing listens there now: every attempt is refused
+
+        RecordingMessages messages;
+        auto folder = programFolder(config(closedPort));
+        Started s = start(*folder);
+        QCOMPARE(s.main().failedConnectAttempts(), TfrmZorvUserMain::MaxConnectAttempts);
+        QVERIFY(messages.shown.isEmpty());
+        QVERIFY(!s.main().terminationRequested());
+        QVERIFY(!s.main().ctx.ZConn.isOpen());
+        QVERIFY(!s.main().ctx.session.SoundPfad.isEmpty());
+        QVERIFY(s.main().form()->grpBoxLogin->isEnabled());
+        // The first query tries again and reports the connection error itself.
+        QVERIFY_THROWS_EXCEPTION(DbConnectionError, s.main().ctx.ZConn.exec(QStringLiteral("SELECT 1")));
+    }
+
+    void missingSoundFolderIsReported()
+    {
+        const QByteArray saved = qgetenv("XDG_DATA_DIRS");
+        QTemporaryDir empty;
+        qputenv("XDG_DATA_DIRS", empty.path().toUtf8());
+        RecordingMessages messages;
+        auto folder = programFolder(config(serverPort()));
+        Started s = start(*folder);
+        qputenv("XDG_DATA_DIRS", saved);
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Keine Sounddateien gefunden")});
+        QVERIFY(s.main().ctx.ZConn.isOpen());
+        QVERIFY(!s.main().terminationRequested());
+    }
+
+    void secondInstanceWarnsAndClosesItself()
+    {
+        SingleInstanceMarker first(QStringLiteral("ZV_LT-Trainer"), m_markers.path());
+        QVERIFY(!first.alreadyExists());
+        RecordingMessages messages;
+        Windows second(m_markers.path());
+        second.main().setRunFormShowOnFirstShow(false);
+        QCOMPARE(messages.shown.size(), 1);
+        QCOMPARE(messages.shown.first().kind, MessageKind::Warning);
+        QCOMPARE(messages.shown.first().text,
+                 QStringLiteral("Fehler: 0x00000010\n\rMeldung: Der ZV_Trainer ist bereits aktiv!\n\r\n\r"
+                                "Sie können maximal eine Instanz dieser Anwendung auf Ihrem Rechner "
+                                "verwenden.\n\rDiese Instanz wird nach dem Ladevorgang automatisch beendet."));
+        second.main().show();
+        QTRY_VERIFY(!second.main().isVisible());
+    }
+
+    void mainPanelIsCentredOnTheFirstScreen()
+    {
+        Windows windows(m_markers.path());
+        const QSize screen = QGuiApplication::screens().first()->geometry().size();
+        auto* ui = windows.main().form();
+        QCOMPARE(ui->GrpBoxHimmel->size(), screen);
+        QCOMPARE(ui->JvgGrpBoxMain->size(), QSize(1024, 768));
+        QCOMPARE(ui->JvgGrpBoxMain->pos(),
+                 QPoint(int(std::nearbyint((screen.width() - 1024) / 2.0)),
+                        int(std::nearbyint((screen.height() - 768) / 2.0))));
+    }
+
+    void markerVanishesWhenTheProgramIsKilled()
+    {
+        // The real program holds the marker in /tmp while it runs.
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(LINGOTAK_EXE), {});
+        QVERIFY(program.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            SingleInstanceMarker(QStringLiteral("ZV_LT-Trainer")).alreadyExists(), 15000);
+        ::kill(pid_t(program.processId()), SIGKILL);
+        QVERIFY(program.waitForFinished(10000));
+        SingleInstanceMarker afterwards(QStringLiteral("ZV_LT-Trainer"));
+        QVERIFY(!afterwards.alreadyExists());
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "test_startup.moc"

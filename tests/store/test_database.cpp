@@ -1,0 +1,157 @@
+// The connection wrapper against a real server: bound values, NULL reading,
+// errors, and recovery after the server dropped or refused the connection.
+#include "store/Database.h"
+#include "store/LtError.h"
+#include "support/TestDatabase.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+class DatabaseTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<Database> m_conn;
+
+private slots:
+    void initTestCase()
+    {
+        m_db = std::make_unique<TestDatabase>(QStringLiteral("store"));
+        m_conn = std::make_unique<Database>(QStringLiteral("ZConnUnderTest"));
+        m_conn->setParams(m_db->params());
+    }
+
+    void init() { m_db->clear(); }
+
+    void opensItselfOnTheFirstStatement()
+    {
+        m_conn->close();
+        QVERIFY(!m_conn->isOpen());
+        QCOMPARE(m_conn->exec(QStringLiteral("SELECT 41 + 1 AS answer")).integer(QStringLiteral("answer")), 42);
+        QVERIFY(m_conn->isOpen());
+    }
+
+    void storesAwkwardTextUnchanged_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::newRow("quotes") << QStringLiteral("it's \"so\"");
+        QTest::newRow("sql") << QStringLiteral("x'); DROP TABLE usr_running_login; --");
+        QTest::newRow("backslashes and question mark") << QStringLiteral("a\\b\\\\c ? $1");
+        QTest::newRow("umlauts and emoji") << QStringLiteral("Grüße ß 🙂");
+    }
+
+    void storesAwkwardTextUnchanged()
+    {
+        QFETCH(QString, input);
+        m_conn->exec(QStringLiteral("INSERT INTO usr_running_login (usr_login_id, usr_input) VALUES (?, ?)"),
+                     {0, input});
+        const Rows rows = m_conn->exec(QStringLiteral("SELECT usr_input FROM usr_running_login"));
+        QCOMPARE(rows.count(), 1);
+        QCOMPARE(rows.text(QStringLiteral("usr_input")), input);
+    }
+
+    void readsNullAndMissingRowsAsEmpty()
+    {
+        m_conn->exec(QStringLiteral("INSERT INTO usr_running_exercise (usr_login_id) VALUES (NULL)"));
+        Rows rows = m_conn->exec(QStringLiteral(
+            "SELECT usr_login_id, edit_words, exercise_done, time_out, date_in FROM usr_running_exercise"));
+        QCOMPARE(rows.count(), 1);
+        QCOMPARE(rows.text(QStringLiteral("edit_words")), QString()); // not "0"
+        QCOMPARE(rows.integer(QStringLiteral("edit_words")), 0);
+        QCOMPARE(rows.boolean(QStringLiteral("exercise_done")), false);
+        QVERIFY(!rows.dateTime(QStringLiteral("time_out")).isValid());
+        QVERIFY(!rows.date(QStringLiteral("date_in")).isValid());
+        QCOMPARE(rows.text(QStringLiteral("no_such_column")), QString());
+
+        const Rows none = m_conn->exec(QStringLiteral("SELECT usr_username FROM usr_data WHERE usr_data_id = ?"), {-1});
+        QVERIFY(none.isEmpty());
+        QCOMPARE(none.text(QStringLiteral("usr_username")), QString());
+        QCOMPARE(none.integer(QStringLiteral("usr_data_id")), 0);
+    }
+
+    void writesLocalTimesAsTheyAre()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        const Rows inserted = m_conn->exec(
+            QStringLiteral("INSERT INTO usr_running_exercise (usr_login_id, time_in, date_in) VALUES (0, ?, ?) "
+                           "RETURNING time_in, date_in"),
+            {now, now});
+        QCOMPARE(inserted.dateTime(QStringLiteral("time_in")).toString(Qt::ISODateWithMs),
+                 now.toString(Qt::ISODateWithMs).left(23));
+        QCOMPARE(inserted.date(QStringLiteral("date_in")), now.date());
+    }
+
+    void walksRowsInOrder()
+    {
+        for (int i = 1; i <= 3; ++i)
+            m_conn->exec(QStringLiteral("INSERT INTO usr_running_login (usr_login_id, exercise_level) VALUES (?, ?)"),
+                         {i, i * 10});
+        Rows rows = m_conn->exec(QStringLiteral("SELECT exercise_level FROM usr_running_login ORDER BY usr_login_id"));
+        QList<int> seen;
+        for (rows.first(); !rows.atEnd(); rows.next())
+            seen << rows.integer(QStringLiteral("exercise_level"));
+        QCOMPARE(seen, (QList<int>{10, 20, 30}));
+        rows.last();
+        QCOMPARE(rows.integer(QStringLiteral("exercise_level")), 30);
+    }
+
+    void statementErrorsCarryTheServerText()
+    {
+        try {
+            m_conn->exec(QStringLiteral("SELECT * FROM no_such_table"));
+            QFAIL("no error");
+        } catch (const DbError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("no_such_table")), qPrintable(e.message()));
+        }
+        // The connection stays usable.
+        QCOMPARE(m_conn->exec(QStringLiteral("SELECT 1 AS one")).integer(QStringLiteral("one")), 1);
+    }
+
+    void recoversWhenTheServerDropsTheConnection()
+    {
+        const QString sql = QStringLiteral("SELECT count(*) AS n FROM usr_data WHERE usr_username = ?");
+        QCOMPARE(m_conn->exec(sql, {QStringLiteral("x")}).integer(QStringLiteral("n")), 0);
+        const int pid = m_conn->exec(QStringLiteral("SELECT pg_backend_pid() AS pid")).integer(QStringLiteral("pid"));
+        m_db->query(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid});
+        QTRY_VERIFY(m_db->query(QStringLiteral("SELECT count(*) AS n FROM pg_stat_activity WHERE pid = ?"), {pid})
+                        .integer(QStringLiteral("n")) == 0);
+        // The prepared statement died with the session; the next use prepares it again.
+        QCOMPARE(m_conn->exec(sql, {QStringLiteral("x")}).integer(QStringLiteral("n")), 0);
+        QVERIFY(m_conn->exec(QStringLiteral("SELECT pg_backend_pid() AS pid")).integer(QStringLiteral("pid")) != pid);
+    }
+
+    void refusedConnectionIsAConnectionError()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        ConnectionParams params = m_db->params();
+        params.port = probe.serverPort();
+        probe.close();
+        Database conn(QStringLiteral("refused"));
+        conn.setParams(params);
+        QVERIFY_THROWS_EXCEPTION(DbConnectionError, conn.open());
+        QVERIFY(!conn.isOpen());
+    }
+
+    void silentServerCannotHangAnAttempt()
+    {
+        QTcpServer silent; // accepts and never answers
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        ConnectionParams params = m_db->params();
+        params.port = silent.serverPort();
+        params.connectTimeoutSeconds = 2;
+        Database conn(QStringLiteral("silent"));
+        conn.setParams(params);
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY_THROWS_EXCEPTION(DbConnectionError, conn.open());
+        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+    }
+};
+
+QTEST_GUILESS_MAIN(DatabaseTest)
+#include "test_database.moc"
