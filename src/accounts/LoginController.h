@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accounts/SessionStart.h"
 #include "common/MainWidgets.h"
 
 #include <QObject>
@@ -22,7 +23,18 @@ public:
     // The logout record, run when the main window closes. Throws on a database error.
     void FormClose();
 
+    // The session start run after a successful password test.
+    SessionStart& session() { return m_session; }
+
+    // The exercise code the demonstration account works with.
+    static constexpr const char* DemoCode = "7K3QD";
+
 private:
+    // Steps after the password was accepted: session start, then the code and
+    // statistics boxes.
+    void loginSucceeded();
+
     AppContext& m_ctx;
     MainWidgets m_w;
+    SessionStart m_session;
 };
