@@ -47,6 +47,8 @@ bool ContainsOnly(const QString& text, const QString& allowed)
 
 void PlayMP3(AppContext& ctx, QString& name)
 {
+    if (!ctx.mp3player)
+        return; // no player in this context: silence
     Mp3Player& player = *ctx.mp3player;
     try {
         if (player.playing()) {

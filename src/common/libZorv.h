@@ -22,5 +22,5 @@ bool ContainsOnly(const QString& text, const QString& allowed);
 
 // Starts playing SoundPfad + name + ".mp3" and returns at once. When that fails, logs
 // "Sounddatei fehlt: " + name and plays the fallback "Standard.mp3"; name then holds
-// the fallback's full path.
+// the fallback's full path. Without a player in ctx nothing plays.
 void PlayMP3(AppContext& ctx, QString& name);
