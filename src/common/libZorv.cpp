@@ -38,8 +38,11 @@ void SaveQORErrors(Database& conn, const QString& description, int errorNumber, 
 
 bool ContainsOnly(const QString& text, const QString& allowed)
 {
-    for (const QChar c : text) {
-        if (!allowed.contains(c))
+    if (text.isEmpty())
+        return false;
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        const QChar c = text.at(i);
+        if (c.unicode() > 0xFF || !allowed.contains(c))
             return false;
     }
     return true;

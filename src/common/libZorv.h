@@ -17,7 +17,8 @@ QString GetSpecialFolder(int folder);
 void SaveQORErrors(Database& conn, const QString& description, int errorNumber, int userId,
                    bool isUser);
 
-// True when every character of text is one of allowed (an empty text qualifies).
+// True when text is not empty and each of its code units is at most U+00FF and one
+// of allowed.
 bool ContainsOnly(const QString& text, const QString& allowed);
 
 // Starts playing SoundPfad + name + ".mp3" and returns at once. When that fails, logs

@@ -69,6 +69,25 @@ private slots:
         QTEST(trimControls(text), "trimmed");
     }
 
+    void containsOnly_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("allowed");
+        QTest::addColumn<bool>("result");
+        QTest::newRow("all allowed") << "abba" << "ab" << true;
+        QTest::newRow("one outside") << "abc" << "ab" << false;
+        QTest::newRow("empty text") << "" << "ab" << false;
+        QTest::newRow("above U+00FF even when listed") << "aā" << "aā" << false;
+        QTest::newRow("Latin-1 letters") << "äß" << "äß" << true;
+    }
+
+    void containsOnly()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, allowed);
+        QTEST(ContainsOnly(text, allowed), "result");
+    }
+
     void commonDataFolder()
     {
         const QByteArray saved = qgetenv("XDG_DATA_DIRS");
