@@ -18,9 +18,10 @@ class QValueAxis;
 //
 // Drawing: every distinct x position is one group of bars. The k-th point of a series
 // at an x position is the k-th bar of that group, in the series' colour with a
-// gradient; later bars are drawn in a darker shade so they stand apart. Each bar
-// carries its value as a whole number; the left axis shows whole numbers with
-// thousands grouping.
+// gradient; later bars are drawn in a darker shade so they stand apart. Series are
+// meant to keep to x positions of their own (bars of two series at one position would
+// stack). Each bar carries its value as a whole number, bars of value 0 are left out;
+// the left axis shows whole numbers with thousands grouping.
 class BarChart : public QWidget
 {
     Q_OBJECT
