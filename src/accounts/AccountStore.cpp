@@ -7,10 +7,11 @@
 
 Rows AccountStore::accountsNamed(const QString& userName)
 {
-    return m_db.exec(QStringLiteral("SELECT usr_data_id, usr_username, usr_password, usr_firstname, "
-                                    "usr_lastname, change_pw FROM usr_data "
-                                    "WHERE usr_username = ? ORDER BY usr_data_id"),
-                     {userName});
+    return m_db.exec(
+        QStringLiteral("SELECT usr_data_id, usr_username, usr_password, usr_firstname, "
+                       "usr_lastname, change_pw FROM usr_data "
+                       "WHERE usr_username = ? ORDER BY usr_data_id"),
+        {userName});
 }
 
 bool AccountStore::nameInUse(const QString& userName)

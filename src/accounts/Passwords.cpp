@@ -38,6 +38,6 @@ bool passwordMatches(const QString& stored, const QString& typed)
     ensureSodium();
     const QByteArray hash = stored.toLatin1();
     const QByteArray clear = typed.toUtf8();
-    return crypto_pwhash_str_verify(hash.constData(), clear.constData(),
-                                    quint64(clear.size())) == 0;
+    return crypto_pwhash_str_verify(hash.constData(), clear.constData(), quint64(clear.size())) ==
+           0;
 }

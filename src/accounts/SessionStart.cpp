@@ -71,24 +71,25 @@ SessionStart::Outcome SessionStart::StartMain()
 
     // A second computer must not work under an account that is still logged in; an
     // open row older than an hour is taken for a run that ended without logging out.
-    const Rows newest = m_ctx.ZConn.exec(
-        QStringLiteral("SELECT login_time, logout_time FROM usr_login_history "
-                       "WHERE usr_data_id = ? AND login_date = CURRENT_DATE "
-                       "ORDER BY usr_login_id DESC LIMIT 1"),
-        {s.usr_data_id});
+    const Rows newest =
+        m_ctx.ZConn.exec(QStringLiteral("SELECT login_time, logout_time FROM usr_login_history "
+                                        "WHERE usr_data_id = ? AND login_date = CURRENT_DATE "
+                                        "ORDER BY usr_login_id DESC LIMIT 1"),
+                         {s.usr_data_id});
     if (!newest.isEmpty() && trimControls(newest.text(QStringLiteral("logout_time"))).isEmpty() &&
-        stillLoggedIn(newest.dateTime(QStringLiteral("login_time")), QDateTime::currentDateTime())) {
+        stillLoggedIn(newest.dateTime(QStringLiteral("login_time")),
+                      QDateTime::currentDateTime())) {
         s.boolLoginSuccess = false;
         showMessage(QStringLiteral("Der Benutzer, der angemeldet werden soll, ist noch aktiv"));
         return Outcome::Refused;
     }
 
     const QDateTime now = QDateTime::currentDateTime();
-    const Rows inserted = m_ctx.ZConn.exec(
-        QStringLiteral("INSERT INTO usr_login_history "
-                       "(login_time, login_date, usr_data_id, active, ip_adress) "
-                       "VALUES (?, ?, ?, ?, ?) RETURNING usr_login_id"),
-        {now, now.date(), s.usr_data_id, true, s.UserIP});
+    const Rows inserted =
+        m_ctx.ZConn.exec(QStringLiteral("INSERT INTO usr_login_history "
+                                        "(login_time, login_date, usr_data_id, active, ip_adress) "
+                                        "VALUES (?, ?, ?, ?, ?) RETURNING usr_login_id"),
+                         {now, now.date(), s.usr_data_id, true, s.UserIP});
     s.usr_login_id = inserted.integer(QStringLiteral("usr_login_id"));
     return Outcome::Completed;
 }
@@ -97,12 +98,11 @@ SessionStart::Outcome SessionStart::checkVersion()
 {
     // Versions are kept as text; one that is not a whole number is never offered.
     Rows newer = m_ctx.ZConn.exec(
-        QStringLiteral(
-            "SELECT version_id, necessary, download FROM version "
-            "WHERE prg_name = ? AND active = ? "
-            "AND (CASE WHEN version ~ '^[[:space:]]*[+-]{0,1}[0-9]+[[:space:]]*$' "
-            "THEN substring(version from '[+-]{0,1}[0-9]+')::numeric END) > ? "
-            "ORDER BY version_id DESC"),
+        QStringLiteral("SELECT version_id, necessary, download FROM version "
+                       "WHERE prg_name = ? AND active = ? "
+                       "AND (CASE WHEN version ~ '^[[:space:]]*[+-]{0,1}[0-9]+[[:space:]]*$' "
+                       "THEN substring(version from '[+-]{0,1}[0-9]+')::numeric END) > ? "
+                       "ORDER BY version_id DESC"),
         {ProgramName, true, m_ctx.session.Programmversion});
     if (newer.isEmpty())
         return Outcome::Completed;

@@ -15,7 +15,8 @@ struct AppContext;
 class SessionStart
 {
 public:
-    enum class Outcome {
+    enum class Outcome
+    {
         Completed,   // the session runs; usr_login_id is set for a regular account
         Refused,     // the account is still logged in; boolLoginSuccess is false
         ProgramEnds, // a newer version is to be installed; the application was told to quit

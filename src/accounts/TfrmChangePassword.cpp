@@ -37,7 +37,8 @@ TfrmChangePassword::TfrmChangePassword(AppContext& ctx, QWidget* parent)
             guarded([this] { txtPasswordChange(); }));
     connect(ui->BBtnGespeichert, &QAbstractButton::clicked, this,
             guarded([this] { BBtnGespeichertClick(); }));
-    connect(ui->BbtnCancel, &QAbstractButton::clicked, this, guarded([this] { BbtnCancelClick(); }));
+    connect(ui->BbtnCancel, &QAbstractButton::clicked, this,
+            guarded([this] { BbtnCancelClick(); }));
     connect(Timer1, &QTimer::timeout, this, guarded([this] { Timer1Timer(); }));
 }
 
