@@ -23,8 +23,7 @@ void ExerciseSelection::WordsSearch()
 
     // The code is searched as typed, blanks included; the field shows upper case only.
     const QString code = m_w.txtCode->text();
-    const std::optional<int> exercise =
-        code.isEmpty() ? std::nullopt : store.findExercise(code);
+    const std::optional<int> exercise = code.isEmpty() ? std::nullopt : store.findExercise(code);
     if (!exercise) {
         if (!trimControls(code).isEmpty())
             showMessage(QStringLiteral("Unbekannter Code! Bitte neu eingeben"));

@@ -3,23 +3,23 @@
 #include "store/Database.h"
 #include "store/LtError.h"
 
-// Codes are few and indexed; the first match decides, as with duplicates nothing else could.
-const QString ExerciseStore::SqlFindExercise = QStringLiteral(
-    "SELECT lesson_to_code_id FROM lesson_to_code WHERE code = ? LIMIT 1");
+// A code names one exercise; should it be stored twice, the first row found counts.
+const QString ExerciseStore::SqlFindExercise =
+    QStringLiteral("SELECT lesson_to_code_id FROM lesson_to_code WHERE code = ? LIMIT 1");
 
-const QString ExerciseStore::SqlRecordSelection = QStringLiteral(
-    "UPDATE usr_login_history SET lesson_to_code_id = ? WHERE usr_login_id = ?");
+const QString ExerciseStore::SqlRecordSelection =
+    QStringLiteral("UPDATE usr_login_history SET lesson_to_code_id = ? WHERE usr_login_id = ?");
 
 // Only the first row counts, so one row is enough.
-const QString ExerciseStore::SqlExerciseDone = QStringLiteral(
-    "SELECT exercise_done FROM usr_running_exercise "
-    "WHERE usr_data_id = ? AND type_exercise_id = ? LIMIT 1");
+const QString ExerciseStore::SqlExerciseDone =
+    QStringLiteral("SELECT exercise_done FROM usr_running_exercise "
+                   "WHERE usr_data_id = ? AND type_exercise_id = ? LIMIT 1");
 
-const QString ExerciseStore::SqlLoadWords = QStringLiteral(
-    "SELECT word_exercise_id, word_german, word_english, lupe_points_english, "
-    "additive_before_german, additive_before_english, "
-    "additive_next_german, additive_next_english "
-    "FROM word_exercise WHERE lesson = ? ORDER BY word_exercise_id LIMIT ?");
+const QString ExerciseStore::SqlLoadWords =
+    QStringLiteral("SELECT word_exercise_id, word_german, word_english, lupe_points_english, "
+                   "additive_before_german, additive_before_english, "
+                   "additive_next_german, additive_next_english "
+                   "FROM word_exercise WHERE lesson = ? ORDER BY word_exercise_id LIMIT ?");
 
 const QString ExerciseStore::SqlUpdateProgressEnd = QStringLiteral(
     "UPDATE usr_running_exercise SET usr_login_id = ?, usr_data_id = ?, type_exercise_id = ?, "
@@ -29,10 +29,10 @@ const QString ExerciseStore::SqlUpdateProgressEnd = QStringLiteral(
 namespace {
 
 const QString WordColumns[8] = {
-    QStringLiteral("word_exercise_id"),        QStringLiteral("word_german"),
-    QStringLiteral("word_english"),            QStringLiteral("lupe_points_english"),
-    QStringLiteral("additive_before_german"),  QStringLiteral("additive_before_english"),
-    QStringLiteral("additive_next_german"),    QStringLiteral("additive_next_english"),
+    QStringLiteral("word_exercise_id"),       QStringLiteral("word_german"),
+    QStringLiteral("word_english"),           QStringLiteral("lupe_points_english"),
+    QStringLiteral("additive_before_german"), QStringLiteral("additive_before_english"),
+    QStringLiteral("additive_next_german"),   QStringLiteral("additive_next_english"),
 };
 
 int returnedKey(const Rows& rows)
@@ -81,23 +81,22 @@ QList<WordEntry> ExerciseStore::loadWords(int lessonToCodeId, int limit)
 int ExerciseStore::insertProgressStart(int usrLoginId, int usrDataId, int exerciseId,
                                        const QDateTime& now)
 {
-    return returnedKey(m_db.exec(
-        QStringLiteral("INSERT INTO usr_running_exercise "
-                       "(usr_login_id, usr_data_id, type_exercise_id, time_in, date_in) "
-                       "VALUES (?, ?, ?, ?, ?) RETURNING usr_running_exercise_id"),
-        {usrLoginId, usrDataId, exerciseId, now, now.date()}));
+    return returnedKey(
+        m_db.exec(QStringLiteral("INSERT INTO usr_running_exercise "
+                                 "(usr_login_id, usr_data_id, type_exercise_id, time_in, date_in) "
+                                 "VALUES (?, ?, ?, ?, ?) RETURNING usr_running_exercise_id"),
+                  {usrLoginId, usrDataId, exerciseId, now, now.date()}));
 }
 
-void ExerciseStore::updateProgressEnd(int progressId, int usrLoginId, int usrDataId,
-                                      int exerciseId, int editWords, int wrongCount,
-                                      const QDateTime& now)
+void ExerciseStore::updateProgressEnd(int progressId, int usrLoginId, int usrDataId, int exerciseId,
+                                      int editWords, int wrongCount, const QDateTime& now)
 {
     m_db.exec(SqlUpdateProgressEnd,
               {usrLoginId, usrDataId, exerciseId, editWords, wrongCount, now, progressId});
 }
 
-int ExerciseStore::insertProgressEnd(int usrLoginId, int usrDataId, int exerciseId,
-                                     int editWords, int wrongCount, const QDateTime& now)
+int ExerciseStore::insertProgressEnd(int usrLoginId, int usrDataId, int exerciseId, int editWords,
+                                     int wrongCount, const QDateTime& now)
 {
     return returnedKey(m_db.exec(
         QStringLiteral("INSERT INTO usr_running_exercise "

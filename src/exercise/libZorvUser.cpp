@@ -44,8 +44,8 @@ void QorWorkResult(AppContext& ctx, int exerciseId, int wordId, int stage, const
 {
     const Session& s = ctx.session;
     try {
-        ExerciseStore(ctx.ZConn).insertWrongAnswer(s.usr_login_id, wordId, stage, exerciseId,
-                                                   input, s.usr_data_id);
+        ExerciseStore(ctx.ZConn).insertWrongAnswer(s.usr_login_id, wordId, stage, exerciseId, input,
+                                                   s.usr_data_id);
     } catch (const std::exception&) {
         showMessage(QStringLiteral("Result-Problem"));
     }

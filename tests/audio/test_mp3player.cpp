@@ -51,7 +51,8 @@ private slots:
         m_word = path(QStringLiteral("word.mp3"));
         m_sentence = path(QStringLiteral("sentence.mp3"));
         m_wordMs = SoundFiles::speak(m_word, QStringLiteral("house"));
-        m_sentenceMs = SoundFiles::speak(m_sentence, QStringLiteral("We live in a small house near the river."));
+        m_sentenceMs = SoundFiles::speak(
+            m_sentence, QStringLiteral("We live in a small house near the river."));
         QVERIFY(m_wordMs > 200);
         QVERIFY(m_sentenceMs > 1500);
 
@@ -76,7 +77,8 @@ private slots:
         QTest::newRow("missing") << QStringLiteral("missing.mp3") << 100;
         QTest::newRow("folder") << QStringLiteral("folder.mp3") << 100;
         QTest::newRow("empty") << QStringLiteral("empty.mp3") << 100;
-        QTest::newRow("random bytes") << QStringLiteral("noise.mp3") << QtMp3Player::LoadTimeoutMs + 500;
+        QTest::newRow("random bytes")
+            << QStringLiteral("noise.mp3") << QtMp3Player::LoadTimeoutMs + 500;
         QTest::newRow("text") << QStringLiteral("text.mp3") << QtMp3Player::LoadTimeoutMs + 500;
     }
 
@@ -109,8 +111,8 @@ private slots:
         QTest::addColumn<int>("maxMs");
         QTest::newRow("sentence") << m_sentence << m_sentenceMs * 3 / 4 << m_sentenceMs + 2500;
         QTest::newRow("word") << m_word << m_wordMs / 2 << m_wordMs + 2500;
-        QTest::newRow("cut off in the middle") << path(QStringLiteral("half.mp3")) << m_sentenceMs / 4
-                                               << m_sentenceMs + 2500;
+        QTest::newRow("cut off in the middle")
+            << path(QStringLiteral("half.mp3")) << m_sentenceMs / 4 << m_sentenceMs + 2500;
     }
 
     void playsToTheEndOfTheSound()

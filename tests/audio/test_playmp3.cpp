@@ -48,8 +48,9 @@ private:
 
     Rows errorRows()
     {
-        return m_db->query(QStringLiteral("SELECT error_number, error_description, is_user, user_id, "
-                                          "error_time FROM error_report ORDER BY error_report_id"));
+        return m_db->query(
+            QStringLiteral("SELECT error_number, error_description, is_user, user_id, "
+                           "error_time FROM error_report ORDER BY error_report_id"));
     }
 
 private slots:
@@ -61,10 +62,15 @@ private slots:
         QVERIFY(m_full.isValid() && m_noFallback.isValid());
         const QString sentence = QStringLiteral("We live in a small house near the river, "
                                                 "and every morning we walk to school.");
-        m_ms[QStringLiteral("4711_1")] = SoundFiles::speak(folder(QStringLiteral("full")) + QStringLiteral("4711_1.mp3"), QStringLiteral("house"));
-        m_ms[QStringLiteral("4711_2")] = SoundFiles::speak(folder(QStringLiteral("full")) + QStringLiteral("4711_2.mp3"), sentence);
-        m_ms[QStringLiteral("Standard")] = SoundFiles::speak(folder(QStringLiteral("full")) + QStringLiteral("Standard.mp3"), QStringLiteral("Achtung"));
-        QVERIFY(SoundFiles::speak(folder(QStringLiteral("none")) + QStringLiteral("4711_2.mp3"), sentence) > 0);
+        m_ms[QStringLiteral("4711_1")] = SoundFiles::speak(
+            folder(QStringLiteral("full")) + QStringLiteral("4711_1.mp3"), QStringLiteral("house"));
+        m_ms[QStringLiteral("4711_2")] = SoundFiles::speak(
+            folder(QStringLiteral("full")) + QStringLiteral("4711_2.mp3"), sentence);
+        m_ms[QStringLiteral("Standard")] =
+            SoundFiles::speak(folder(QStringLiteral("full")) + QStringLiteral("Standard.mp3"),
+                              QStringLiteral("Achtung"));
+        QVERIFY(SoundFiles::speak(folder(QStringLiteral("none")) + QStringLiteral("4711_2.mp3"),
+                                  sentence) > 0);
         for (int ms : std::as_const(m_ms))
             QVERIFY(ms > 200);
         QVERIFY(m_ms.value(QStringLiteral("4711_2")) > 3000);
@@ -81,18 +87,30 @@ private slots:
 
     void playsTheSoundOrTheFallback_data()
     {
-        QTest::addColumn<QString>("sounds");    // which sound folder
+        QTest::addColumn<QString>("sounds"); // which sound folder
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("played");    // file the player was given last
-        QTest::addColumn<bool>("logged");       // one error-log row for the name
-        QTest::addColumn<QString>("heard");     // sound whose length the wait takes; empty: none
+        QTest::addColumn<QString>("played"); // file the player was given last
+        QTest::addColumn<bool>("logged");    // one error-log row for the name
+        QTest::addColumn<QString>("heard");  // sound whose length the wait takes; empty: none
 
-        QTest::newRow("sentence present") << "full" << "4711_2" << "4711_2.mp3" << false << "4711_2";
-        QTest::newRow("word present") << "full" << "4711_1" << "4711_1.mp3" << false << "4711_1";
-        QTest::newRow("missing: fallback") << "full" << "4799_2" << "Standard.mp3" << true << "Standard";
-        QTest::newRow("damaged: fallback") << "full" << "4712_2" << "Standard.mp3" << true << "Standard";
-        QTest::newRow("present, no fallback needed") << "none" << "4711_2" << "4711_2.mp3" << false << "4711_2";
-        QTest::newRow("missing, fallback missing too") << "none" << "4799_1" << "Standard.mp3" << true << "";
+        QTest::newRow("sentence present") << "full"
+                                          << "4711_2"
+                                          << "4711_2.mp3" << false << "4711_2";
+        QTest::newRow("word present") << "full"
+                                      << "4711_1"
+                                      << "4711_1.mp3" << false << "4711_1";
+        QTest::newRow("missing: fallback") << "full"
+                                           << "4799_2"
+                                           << "Standard.mp3" << true << "Standard";
+        QTest::newRow("damaged: fallback") << "full"
+                                           << "4712_2"
+                                           << "Standard.mp3" << true << "Standard";
+        QTest::newRow("present, no fallback needed") << "none"
+                                                     << "4711_2"
+                                                     << "4711_2.mp3" << false << "4711_2";
+        QTest::newRow("missing, fallback missing too") << "none"
+                                                       << "4799_1"
+                                                       << "Standard.mp3" << true << "";
     }
 
     void playsTheSoundOrTheFallback()
@@ -128,14 +146,17 @@ private slots:
             const qint64 waited = waitForEnd(player, length + 3000);
             QVERIFY2(waited >= 0, "the wait did not end with the sound");
             QVERIFY2(callMs + waited >= length / 2,
-                     qPrintable(QStringLiteral("%1 ms sound ended after %2 ms").arg(length).arg(callMs + waited)));
+                     qPrintable(QStringLiteral("%1 ms sound ended after %2 ms")
+                                    .arg(length)
+                                    .arg(callMs + waited)));
         }
 
         const Rows rows = errorRows();
         QCOMPARE(rows.count(), logged ? 1 : 0);
         if (logged) {
             QCOMPARE(rows.integer(QStringLiteral("error_number")), 100);
-            QCOMPARE(rows.text(QStringLiteral("error_description")), QStringLiteral("Sounddatei fehlt: ") + name);
+            QCOMPARE(rows.text(QStringLiteral("error_description")),
+                     QStringLiteral("Sounddatei fehlt: ") + name);
             QCOMPARE(rows.integer(QStringLiteral("user_id")), 1);
             QCOMPARE(rows.boolean(QStringLiteral("is_user")), true);
             QVERIFY(rows.dateTime(QStringLiteral("error_time")).isValid());
@@ -184,7 +205,8 @@ private slots:
 
         QCOMPARE(messages.shown.size(), 1);
         QVERIFY(messages.shown.first().text.startsWith(QStringLiteral("Exception class name = ")));
-        QVERIFY(messages.shown.first().text.contains(QStringLiteral("\r\n700 Exception message = ")));
+        QVERIFY(
+            messages.shown.first().text.contains(QStringLiteral("\r\n700 Exception message = ")));
         QCOMPARE(player.fileName(), ctx.session.SoundPfad + QStringLiteral("Standard.mp3"));
         QVERIFY(player.playing());
         QVERIFY(waitForEnd(player, m_ms.value(QStringLiteral("Standard")) + 3000) >= 0);

@@ -8,9 +8,9 @@
 #include "support/TestDatabase.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QGroupBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -80,8 +80,10 @@ private:
 
     int historyExercise(int usrLoginId)
     {
-        return m_db->query(QStringLiteral("SELECT lesson_to_code_id FROM usr_login_history "
-                                          "WHERE usr_login_id = ?"), {usrLoginId})
+        return m_db
+            ->query(QStringLiteral("SELECT lesson_to_code_id FROM usr_login_history "
+                                   "WHERE usr_login_id = ?"),
+                    {usrLoginId})
             .integer(QStringLiteral("lesson_to_code_id"));
     }
 
@@ -125,15 +127,20 @@ private slots:
         QTest::addColumn<QStringList>("wordIds");
         QTest::addColumn<bool>("opened");
 
-        QTest::newRow("typed in lower case") << "7k3qd" << "" << 1 << QStringList{"10", "20", "30"} << true;
-        QTest::newRow("stored code with a blank") << "ab 12" << "" << 4 << QStringList{"40"} << true;
-        QTest::newRow("more than ten words: first ten by id") << "viel" << "" << 3 << ids(109, 118) << true;
+        QTest::newRow("typed in lower case") << "7k3qd"
+                                             << "" << 1 << QStringList{"10", "20", "30"} << true;
+        QTest::newRow("stored code with a blank") << "ab 12"
+                                                  << "" << 4 << QStringList{"40"} << true;
+        QTest::newRow("more than ten words: first ten by id") << "viel"
+                                                              << "" << 3 << ids(109, 118) << true;
         QTest::newRow("no words") << "leer" << NoWords << 2 << QStringList{} << false;
         QTest::newRow("leading blank") << " 7K3QD" << Unknown << 0 << QStringList{} << false;
         QTest::newRow("trailing blank") << "7K3QD " << Unknown << 0 << QStringList{} << false;
         QTest::newRow("unknown code") << "ZZ999" << Unknown << 0 << QStringList{} << false;
-        QTest::newRow("empty") << "" << "" << 0 << QStringList{} << false;
-        QTest::newRow("blanks only") << "   " << "" << 0 << QStringList{} << false;
+        QTest::newRow("empty") << ""
+                               << "" << 0 << QStringList{} << false;
+        QTest::newRow("blanks only") << "   "
+                                     << "" << 0 << QStringList{} << false;
     }
 
     void selectsByCode()
@@ -187,7 +194,8 @@ private slots:
         QCOMPARE(m_openings.size(), 1);
         const auto& words = m_openings.first().words;
         QCOMPARE(QStringList(words[1].begin(), words[1].end()),
-                 (QStringList{"10", "Haus", "house", "h#u#e", "Wir wohnen in einem", "We live in a", ".", "."}));
+                 (QStringList{"10", "Haus", "house", "h#u#e", "Wir wohnen in einem", "We live in a",
+                              ".", "."}));
         // NULL columns read as empty text.
         QCOMPARE(QStringList(words[2].begin(), words[2].end()),
                  (QStringList{"20", "Apfel", "", "", "", "", "", ""}));
@@ -223,7 +231,8 @@ private slots:
 
     void takesTheDoneMarkFromEarlierAttempts_data()
     {
-        QTest::addColumn<QString>("attempts"); // (usr_data_id, type_exercise_id, exercise_done) rows
+        QTest::addColumn<QString>(
+            "attempts"); // (usr_data_id, type_exercise_id, exercise_done) rows
         QTest::addColumn<bool>("done");
         QTest::newRow("no earlier attempt") << "" << false;
         QTest::newRow("done") << "(7, 1, true)" << true;
@@ -240,7 +249,8 @@ private slots:
         QFETCH(bool, done);
         if (!attempts.isEmpty())
             m_db->run(QStringLiteral("INSERT INTO usr_running_exercise "
-                                     "(usr_data_id, type_exercise_id, exercise_done) VALUES ") + attempts);
+                                     "(usr_data_id, type_exercise_id, exercise_done) VALUES ") +
+                      attempts);
         session().exercise_done = !done;
         select(QStringLiteral("7K3QD"));
         QCOMPARE(m_openings.size(), 1);
@@ -298,7 +308,8 @@ private slots:
         QStringList lines;
         for (plan.first(); !plan.atEnd(); plan.next())
             lines.append(plan.text(QStringLiteral("line")));
-        QVERIFY2(!lines.join(u'\n').contains(QStringLiteral("Seq Scan")), qPrintable(lines.join(u'\n')));
+        QVERIFY2(!lines.join(u'\n').contains(QStringLiteral("Seq Scan")),
+                 qPrintable(lines.join(u'\n')));
     }
 };
 

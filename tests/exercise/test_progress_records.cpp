@@ -35,7 +35,8 @@ private:
     Rows progressRows() { return m_db->query(ProgressColumns + QStringLiteral("ORDER BY 1")); }
     Rows progressRow(int id)
     {
-        return m_db->query(ProgressColumns + QStringLiteral("WHERE usr_running_exercise_id = ?"), {id});
+        return m_db->query(ProgressColumns + QStringLiteral("WHERE usr_running_exercise_id = ?"),
+                           {id});
     }
     Rows wrongAnswers()
     {
@@ -48,7 +49,8 @@ private:
     void refuse(const QString& event, const QString& table)
     {
         m_db->run(QStringLiteral("CREATE TRIGGER lt_refuse BEFORE %1 ON %2 FOR EACH ROW "
-                                 "EXECUTE FUNCTION lt_refuse()").arg(event, table));
+                                 "EXECUTE FUNCTION lt_refuse()")
+                      .arg(event, table));
     }
     void allowAgain(const QString& table)
     {
@@ -178,24 +180,38 @@ private slots:
         QCOMPARE(row.integer(QStringLiteral("words_wrong")), 3);
         QCOMPARE(row.boolean(QStringLiteral("exercise_done")), true);
         QVERIFY(row.dateTime(QStringLiteral("time_in")) >= before);
-        QCOMPARE(row.date(QStringLiteral("date_in")), row.dateTime(QStringLiteral("time_in")).date());
-        QVERIFY(row.dateTime(QStringLiteral("time_out")) >= row.dateTime(QStringLiteral("time_in")));
+        QCOMPARE(row.date(QStringLiteral("date_in")),
+                 row.dateTime(QStringLiteral("time_in")).date());
+        QVERIFY(row.dateTime(QStringLiteral("time_out")) >=
+                row.dateTime(QStringLiteral("time_in")));
         QCOMPARE(m_messages->shown.size(), 1);
     }
 
     void failedStepsShowTheirMessage_data()
     {
-        QTest::addColumn<QString>("step");    // start, end, end without row, result
+        QTest::addColumn<QString>("step");     // start, end, end without row, result
         QTest::addColumn<QString>("breakage"); // trigger event refused, or "missing" table
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("message");
 
-        QTest::newRow("start refused") << "start" << "INSERT" << "usr_running_exercise" << StartProblem;
-        QTest::newRow("start, table missing") << "start" << "missing" << "usr_running_exercise" << StartProblem;
-        QTest::newRow("stage end refused") << "end" << "UPDATE" << "usr_running_exercise" << EndProblem;
-        QTest::newRow("stage end without row refused") << "end without row" << "INSERT" << "usr_running_exercise" << EndProblem;
-        QTest::newRow("wrong answer refused") << "result" << "INSERT" << "usr_running_login" << ResultProblem;
-        QTest::newRow("wrong answer, table missing") << "result" << "missing" << "usr_running_login" << ResultProblem;
+        QTest::newRow("start refused") << "start"
+                                       << "INSERT"
+                                       << "usr_running_exercise" << StartProblem;
+        QTest::newRow("start, table missing") << "start"
+                                              << "missing"
+                                              << "usr_running_exercise" << StartProblem;
+        QTest::newRow("stage end refused") << "end"
+                                           << "UPDATE"
+                                           << "usr_running_exercise" << EndProblem;
+        QTest::newRow("stage end without row refused") << "end without row"
+                                                       << "INSERT"
+                                                       << "usr_running_exercise" << EndProblem;
+        QTest::newRow("wrong answer refused") << "result"
+                                              << "INSERT"
+                                              << "usr_running_login" << ResultProblem;
+        QTest::newRow("wrong answer, table missing") << "result"
+                                                     << "missing"
+                                                     << "usr_running_login" << ResultProblem;
     }
 
     void failedStepsShowTheirMessage()
@@ -290,7 +306,9 @@ private slots:
                             .arg(rows.text(QStringLiteral("usr_input"))));
         QCOMPARE(seen, (QStringList{"0/10/1/hous", "0/10/1/hous", "0/20/3/dgo"}));
         QCOMPARE(m_db->query(QStringLiteral("SELECT count(*) AS n FROM usr_running_login "
-                                            "WHERE usr_login_id IS NULL")).integer(QStringLiteral("n")), 0);
+                                            "WHERE usr_login_id IS NULL"))
+                     .integer(QStringLiteral("n")),
+                 0);
     }
 };
 
