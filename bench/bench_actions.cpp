@@ -37,13 +37,13 @@ ConnectionParams benchParams()
     return p;
 }
 
-void report(const char* action, std::vector<double> ms)
+void report(const char* action, std::vector<double> ms, double limitMs = 2.0)
 {
     std::sort(ms.begin(), ms.end());
     const double median = ms[ms.size() / 2];
     const double p95 = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
     std::printf("%-44s median %7.3f ms   p95 %7.3f ms   max %7.3f ms%s\n", action, median, p95,
-                ms.back(), p95 < 2.0 ? "" : "   <-- over 2 ms");
+                ms.back(), p95 < limitMs ? "" : "   <-- over the limit");
     std::fflush(stdout);
 }
 
@@ -92,7 +92,7 @@ void timeStartup(const ConnectionParams& p)
             qFatal("start-up did not connect");
         ms.push_back(t.nsecsElapsed() / 1e6);
     }
-    report("start-up: windows, config, connected login box", std::move(ms));
+    report("start-up: windows, config, connected login box", std::move(ms), 1000.0);
 }
 
 } // namespace
@@ -127,6 +127,7 @@ int main(int argc, char** argv)
     session.verifyTimeoutMs = 50;
     time("session start: version, guard, history row", [&] {
         ctx.session.usr_login_id = 0;
+        ctx.session.boolLoginSuccess = true;
         if (session.StartMain() != SessionStart::Outcome::Completed)
             qFatal("session start refused");
         session.recordLogout();
@@ -163,11 +164,20 @@ int main(int argc, char** argv)
             statistics.wrongWords(pupil, stage, day.addYears(-5), day);
     });
 
-    time("account set-up: uniqueness, row, update", [&] {
+    time("account set-up: uniqueness and row checks", [&] {
         accounts.nameInUse(QStringLiteral("pupil77"));
         accounts.isActive(19999);
-        accounts.storeCredentials(19999, QStringLiteral("pupil19999"), QStringLiteral("pw19999"));
     });
+    // Storing hashes the new password on purpose slowly (Argon2id); that is CPU, not
+    // database work, and is reported apart.
+    std::vector<double> storing;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer t;
+        t.start();
+        accounts.storeCredentials(19999, QStringLiteral("pupil19999"), QStringLiteral("pw19999"));
+        storing.push_back(t.nsecsElapsed() / 1e6);
+    }
+    report("account set-up: hash and store (hash dominates)", std::move(storing), 2000.0);
     time("error log row", [&] { SaveQORErrors(ctx.ZConn, QStringLiteral("Sounddatei fehlt: 1_2"), 100, 1, true); });
 
     if (!messages.shown.isEmpty())
