@@ -9,10 +9,7 @@
 #include <QLineEdit>
 
 ExerciseSelection::ExerciseSelection(AppContext& ctx, const MainWidgets& w, QObject* parent)
-    : QObject(parent), m_ctx(ctx), m_w(w), m_openTrainer([] {
-          if (frmZorvUserLettro)
-              frmZorvUserLettro->exec();
-      })
+    : QObject(parent), m_ctx(ctx), m_w(w)
 {
 }
 
@@ -51,4 +48,6 @@ void ExerciseSelection::WordsSearch()
     }
     if (m_openTrainer)
         m_openTrainer();
+    else if (frmZorvUserLettro)
+        frmZorvUserLettro->exec();
 }

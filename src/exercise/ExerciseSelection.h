@@ -22,8 +22,8 @@ public:
     // Returns after the trainer has been closed when the code was accepted.
     void WordsSearch();
 
-    // How the trainer is opened; by default modally as frmZorvUserLettro (tests put
-    // their own step here to see what the trainer would be given).
+    // Replaces opening frmZorvUserLettro modally (tests see what the trainer would be
+    // given); an empty function restores it.
     void setTrainerOpener(std::function<void()> open) { m_openTrainer = std::move(open); }
 
 private:

@@ -3,6 +3,7 @@
 #include "common/AppContext.h"
 #include "exercise/ExerciseSelection.h"
 #include "exercise/ExerciseStore.h"
+#include "exercise/TfrmZorvUserLettro.h"
 #include "shell/TfrmZorvUserMain.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -78,6 +80,15 @@ private:
         QTest::mouseClick(m_window->widgets().bBtnStart, Qt::LeftButton);
     }
 
+    // Instead of opening the trainer, notes what it would be given.
+    void recordOpenings(ExerciseSelection* selection)
+    {
+        selection->setTrainerOpener([this] {
+            m_openings.append({session().intCode, session().exercise_done, session().WorteGesamt,
+                               session().STRActiveWord});
+        });
+    }
+
     int historyExercise(int usrLoginId)
     {
         return m_db
@@ -100,10 +111,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         auto* selection = m_window->findChild<ExerciseSelection*>();
         QVERIFY(selection);
-        selection->setTrainerOpener([this] {
-            m_openings.append({session().intCode, session().exercise_done, session().WorteGesamt,
-                               session().STRActiveWord});
-        });
+        recordOpenings(selection);
     }
 
     void init()
@@ -270,6 +278,36 @@ private slots:
         // The steps before the failing one stay done.
         QCOMPARE(historyExercise(5), 1);
         QCOMPARE(session().intCode, 1);
+    }
+
+    void opensTheTrainerModally()
+    {
+        auto* selection = m_window->findChild<ExerciseSelection*>();
+        selection->setTrainerOpener({});
+        TfrmZorvUserLettro trainer(m_window->ctx, m_window.get());
+        frmZorvUserLettro = &trainer;
+        // Closes the trainer once it is up; WordsSearch returns only then.
+        bool wasOpen = false;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (QApplication::activeModalWidget() == &trainer) {
+                wasOpen = true;
+                trainer.close();
+            }
+        });
+        closer.start(200);
+        select(QStringLiteral("7K3QD"));
+        closer.stop();
+        frmZorvUserLettro = nullptr;
+        recordOpenings(selection);
+
+        QVERIFY(wasOpen);
+        QVERIFY(!trainer.isVisible());
+        // The trainer started its run: the attempt's progress row is there.
+        QCOMPARE(m_db->query(QStringLiteral("SELECT count(*) AS n FROM usr_running_exercise "
+                                            "WHERE usr_data_id = 7 AND type_exercise_id = 1"))
+                     .integer(QStringLiteral("n")),
+                 1);
     }
 
     void statementsUseAnIndex_data()
