@@ -120,6 +120,8 @@ void TfrmZorvUserMain::FormCreate(const QString& markerFolder)
     const QList<QScreen*> screens = QGuiApplication::screens();
     const QSize monitor = screens.isEmpty() ? QSize(1024, 768) : screens.first()->geometry().size();
     ui->GrpBoxHimmel->setGeometry(3, 0, monitor.width(), monitor.height());
+    // Maximised; also sized outright, for desktops without a window manager.
+    resize(monitor);
     const QPoint origin = centredPanelOrigin(monitor);
     ui->JvgGrpBoxMain->move(origin);
 }
