@@ -295,3 +295,54 @@ lt_generate_sounds() {
     done
     [[ -f $dir/Standard.mp3 ]] || lt_speak_mp3 de 'Hallo' "$dir/Standard.mp3"
 }
+
+# ---------------------------------------------------------------------------
+# Demo mail server
+#
+# tools/mail/smtp_sink.py on a free loopback port, with a login whose password
+# is made once; every mail it receives is stored as a file. Like the database
+# it keeps running after Lingotak ends, and the next run reuses it.
+# ---------------------------------------------------------------------------
+
+LT_MAIL_USER=lingotak-demo
+
+# lt_mail_start DIR: starts the mail server unless it runs already; DIR/mails
+# takes the mails (<n>.eml as received, <n>.json read back), DIR/server.log,
+# DIR/pid and DIR/password belong to the server. Sets LT_MAIL_PORT and
+# LT_MAIL_PASS. The password reaches the server in its environment only.
+lt_mail_start() {
+    local dir=$1 pid tries
+    mkdir -p "$dir/mails"
+    if [[ ! -s $dir/password ]]; then
+        (umask 077 && lt_random_password >"$dir/password")
+    fi
+    LT_MAIL_PASS=$(cat "$dir/password")
+    pid=$(cat "$dir/pid" 2>/dev/null || true)
+    if [[ $pid =~ ^[0-9]+$ ]] && grep -qs smtp_sink.py "/proc/$pid/cmdline"; then
+        LT_MAIL_PORT=$(sed -n '1s/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$dir/server.log")
+        [[ -n $LT_MAIL_PORT ]] && return 0
+    fi
+    # Its own session, so that stopping Lingotak from the terminal leaves it running.
+    LT_SMTP_PASS=$LT_MAIL_PASS setsid /usr/bin/python3 "$LT_ROOT/tools/mail/smtp_sink.py" \
+        --dir "$dir/mails" --user "$LT_MAIL_USER" </dev/null >"$dir/server.log" 2>&1 &
+    pid=$!
+    printf '%s\n' "$pid" >"$dir/pid"
+    for ((tries = 0; tries < 100; tries++)); do
+        LT_MAIL_PORT=$(sed -n '1s/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$dir/server.log")
+        [[ -n $LT_MAIL_PORT ]] && return 0
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    cat "$dir/server.log" >&2
+    lt_die "could not start the mail server (log: $dir/server.log)"
+}
+
+# The mail settings of config.xml for the server of lt_mail_start.
+lt_mail_config_lines() {
+    lt_xml_element SMTPHost 127.0.0.1
+    lt_xml_element SMTPPort "$LT_MAIL_PORT"
+    lt_xml_element SMTPUser "$LT_MAIL_USER"
+    lt_xml_element SMTPPass "$LT_MAIL_PASS"
+    lt_xml_element MailFrom lingotak-demo@localhost
+    lt_xml_element MailTo info@localhost
+}
