@@ -307,7 +307,7 @@ lt_generate_sounds() {
 LT_MAIL_USER=lingotak-demo
 
 # lt_mail_start DIR: starts the mail server unless it runs already; DIR/mails
-# takes the mails (<n>.eml as received, <n>.json read back), DIR/server.log,
+# takes the mails (<n>.eml as received, <n>.txt decoded), DIR/server.log,
 # DIR/pid and DIR/password belong to the server. Sets LT_MAIL_PORT and
 # LT_MAIL_PASS. The password reaches the server in its environment only.
 lt_mail_start() {

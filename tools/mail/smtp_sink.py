@@ -9,6 +9,8 @@ mail it receives in a folder:
     <n>.eml    the mail as received
     <n>.json   the envelope, the login, and the mail read back by Python's
                own mail parser (decoded subject, headers, body, defects)
+    <n>.txt    the decoded mail for reading: sender, recipient, date,
+               subject, a blank line and the body
 
 The status file "connections.json" in the folder counts the connections
 that were opened and closed, so a client can be seen to hang up.
@@ -106,6 +108,9 @@ class Sink:
         }
         info.update(read_back(raw))
         write_atomically(base + ".eml", raw)
+        readable = ["Von: " + info["from"], "An: " + info["to"], "Datum: " + info["date"],
+                    "Betreff: " + info["subject"], ""] + info["body_lines"]
+        write_atomically(base + ".txt", ("\n".join(readable) + "\n").encode("utf-8"))
         write_atomically(base + ".json", json.dumps(info, ensure_ascii=False, indent=1)
                          .encode("utf-8"))
         return "250 Message accepted for delivery"
