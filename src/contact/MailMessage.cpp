@@ -69,7 +69,8 @@ QByteArray MailMessage::quotedPrintable(const QStringList& lines)
             const auto u = static_cast<unsigned char>(c);
             const bool last = i + 1 == bytes.size();
             // Blanks stay literal except at the line's end, where transport may drop them.
-            const bool literal = (u >= 33 && u <= 126 && c != '=') || ((c == ' ' || c == '\t') && !last);
+            const bool literal =
+                (u >= 33 && u <= 126 && c != '=') || ((c == ' ' || c == '\t') && !last);
             const int width = literal ? 1 : 3;
             // Room for the soft break "=" unless this is the line's last character.
             const int limit = last ? QpLineMax : QpLineMax - 1;
@@ -102,7 +103,8 @@ void MailMessage::checkAddress(const QString& address, const QString& what)
     for (QChar& c : shown)
         if (c.unicode() < 0x20)
             c = u'?';
-    throw MailError(QStringLiteral("Die %1 \"%2\" ist für den Mailversand nicht verwendbar").arg(what, shown));
+    throw MailError(
+        QStringLiteral("Die %1 \"%2\" ist für den Mailversand nicht verwendbar").arg(what, shown));
 }
 
 QByteArray MailMessage::rfc5322Date(const QDateTime& date)

@@ -13,12 +13,12 @@
 class MailMessage
 {
 public:
-    QString from;           // sender address (addr-spec)
-    QString to;             // the one recipient address (addr-spec)
-    QString subject;        // any text without line breaks; sent as encoded words
-    QStringList bodyLines;  // the body, line by line
+    QString from;          // sender address (addr-spec)
+    QString to;            // the one recipient address (addr-spec)
+    QString subject;       // any text without line breaks; sent as encoded words
+    QStringList bodyLines; // the body, line by line
     QDateTime date = QDateTime::currentDateTime();
-    QString messageId;      // without angle brackets; made up when empty
+    QString messageId; // without angle brackets; made up when empty
 
     QByteArray toBytes() const;
 

@@ -92,7 +92,8 @@ void SmtpClient::send(const QString& from, const QString& to, const QByteArray& 
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
     if (!curl)
         throw MailError(QStringLiteral("Der Mailversand konnte nicht vorbereitet werden"));
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> recipients(nullptr, &curl_slist_free_all);
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> recipients(nullptr,
+                                                                           &curl_slist_free_all);
     recipients.reset(curl_slist_append(nullptr, ('<' + to.toUtf8() + '>').constData()));
 
     const QByteArray sender = '<' + from.toUtf8() + '>';

@@ -15,9 +15,9 @@ public:
     int port = 25;
     QString user;
     QString password;
-    int connectTimeoutMs = 5000;   // until the server is reached
-    int totalTimeoutMs = 30000;    // for the whole send
-    QString caFile;                // further trusted certificates (PEM); empty: the system's
+    int connectTimeoutMs = 5000; // until the server is reached
+    int totalTimeoutMs = 30000;  // for the whole send
+    QString caFile;              // further trusted certificates (PEM); empty: the system's
 
     void send(const QString& from, const QString& to, const QByteArray& message) const;
 

@@ -36,14 +36,18 @@ bool SmtpSink::start(int port, const QString& certFile, const QString& keyFile)
     env.insert(QStringLiteral("LT_SMTP_PASS"), m_password);
     m_process.setProcessEnvironment(env);
     QStringList args{QStringLiteral(LT_SOURCE_DIR "/tools/mail/smtp_sink.py"),
-                     QStringLiteral("--dir"), m_dir.filePath(QStringLiteral("mails")),
-                     QStringLiteral("--port"), QString::number(port),
-                     QStringLiteral("--user"), m_user};
+                     QStringLiteral("--dir"),
+                     m_dir.filePath(QStringLiteral("mails")),
+                     QStringLiteral("--port"),
+                     QString::number(port),
+                     QStringLiteral("--user"),
+                     m_user};
     if (!certFile.isEmpty())
         args << QStringLiteral("--tls-cert") << certFile << QStringLiteral("--tls-key") << keyFile;
     m_process.start(QStringLiteral("/usr/bin/python3"), args);
 
-    static const QRegularExpression listening(QStringLiteral("^listening on 127\\.0\\.0\\.1:(\\d+)"));
+    static const QRegularExpression listening(
+        QStringLiteral("^listening on 127\\.0\\.0\\.1:(\\d+)"));
     QDeadlineTimer deadline(15000);
     QByteArray out;
     while (!deadline.hasExpired() && m_process.waitForReadyRead(int(deadline.remainingTime()))) {
@@ -82,7 +86,8 @@ QList<QJsonObject> SmtpSink::mails() const
 
 QString SmtpSink::rawMail(int index) const
 {
-    QFile file(m_dir.filePath(QStringLiteral("mails/%1.eml").arg(index + 1, 6, 10, QLatin1Char('0'))));
+    QFile file(
+        m_dir.filePath(QStringLiteral("mails/%1.eml").arg(index + 1, 6, 10, QLatin1Char('0'))));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromLatin1(file.readAll());

@@ -15,10 +15,10 @@
 #include <QTextBlock>
 
 // Ends the test after a failure inside a helper.
-#define RETURN_IF_FAILED() \
-    do { \
-        if (QTest::currentTestFailed()) \
-            return; \
+#define RETURN_IF_FAILED()                                                                         \
+    do {                                                                                           \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
     } while (false)
 
 namespace {
@@ -106,8 +106,9 @@ private:
     static QStringList expectedLines(const QString& date, const QString& name, const QString& email,
                                      const QString& text)
     {
-        return {QStringLiteral("Infoanfrage über die Demoversion des Lingotaks"), QStringLiteral("Datum: ") + date,
-                QStringLiteral("Kunde: ") + name, QStringLiteral("EMail: ") + email, QStringLiteral("Text: ") + text};
+        return {QStringLiteral("Infoanfrage über die Demoversion des Lingotaks"),
+                QStringLiteral("Datum: ") + date, QStringLiteral("Kunde: ") + name,
+                QStringLiteral("EMail: ") + email, QStringLiteral("Text: ") + text};
     }
 
     // The one mail that arrived carries the request with exactly these entries.
@@ -120,7 +121,8 @@ private:
         const QStringList body = strings(mail[u"body_lines"]);
         // The date line is the date of sending; a test running over midnight sees either day.
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-        const QString yesterday = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
+        const QString yesterday =
+            QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
         if (body.value(1) != QStringLiteral("Datum: ") + today)
             QCOMPARE(body, expectedLines(yesterday, name, email, text));
         else
@@ -145,7 +147,8 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         m_db = std::make_unique<TestDatabase>(QStringLiteral("contact"));
         m_db->run(QStringLiteral(
-            "INSERT INTO usr_data (usr_data_id, usr_username, usr_password, usr_firstname, usr_lastname, "
+            "INSERT INTO usr_data (usr_data_id, usr_username, usr_password, usr_firstname, "
+            "usr_lastname, "
             "active, change_pw) VALUES (1, 'Demo', 'Kuvo', 'Demo', 'Benutzer', true, false)"));
     }
 
@@ -186,8 +189,9 @@ private slots:
 
         // Tab order inside the box: name, e-mail, Absenden, message.
         ui()->txtKunde->setFocus();
-        for (QWidget* next : {static_cast<QWidget*>(ui()->txtEmail), static_cast<QWidget*>(ui()->BBtnSend),
-                              static_cast<QWidget*>(ui()->txtText)}) {
+        for (QWidget* next :
+             {static_cast<QWidget*>(ui()->txtEmail), static_cast<QWidget*>(ui()->BBtnSend),
+              static_cast<QWidget*>(ui()->txtText)}) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
         }
@@ -199,23 +203,29 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("text");
-        QTest::addRow("plain") << false << QStringLiteral("Erika Mustermann") << QStringLiteral("erika@example.org")
+        QTest::addRow("plain") << false << QStringLiteral("Erika Mustermann")
+                               << QStringLiteral("erika@example.org")
                                << QStringLiteral("Bitte schicken Sie mir Infos.");
-        QTest::addRow("after a demonstration login") << true << QStringLiteral("Erika") << QStringLiteral("erika@example.org")
-                                                     << QStringLiteral("Hallo");
-        QTest::addRow("empty name and message") << false << QString() << QStringLiteral("a@example.org") << QString();
-        QTest::addRow("blanks kept") << false << QStringLiteral("  Erika  ") << QStringLiteral(" erika@example.org ")
-                                     << QStringLiteral("  Text  ");
-        QTest::addRow("quotes and umlauts") << false << QStringLiteral("Jürgen \"Jo\" O'Neil")
-                                            << QStringLiteral("jö@example.org")
-                                            << QStringLiteral("Grüße – „Maß“ ß € 😀 <b>&amp;</b> \\ = ?=");
-        QTest::addRow("leading dots") << false << QStringLiteral(".Punkt") << QStringLiteral(".x@example.org")
-                                      << QStringLiteral(".");
-        QTest::addRow("header-like text") << false << QStringLiteral("Bcc: x@evil.example")
-                                          << QStringLiteral("x@evil.example, y@evil.example")
-                                          << QStringLiteral("=?UTF-8?B?QmNjOiB4QGV2aWwuZXhhbXBsZQ==?=");
-        QTest::addRow("long text") << false << QStringLiteral("Ä").repeated(120) << QStringLiteral("lang@example.org")
-                                   << QStringLiteral("Eine lange Nachricht über Wörter. ").repeated(40);
+        QTest::addRow("after a demonstration login")
+            << true << QStringLiteral("Erika") << QStringLiteral("erika@example.org")
+            << QStringLiteral("Hallo");
+        QTest::addRow("empty name and message")
+            << false << QString() << QStringLiteral("a@example.org") << QString();
+        QTest::addRow("blanks kept")
+            << false << QStringLiteral("  Erika  ") << QStringLiteral(" erika@example.org ")
+            << QStringLiteral("  Text  ");
+        QTest::addRow("quotes and umlauts")
+            << false << QStringLiteral("Jürgen \"Jo\" O'Neil") << QStringLiteral("jö@example.org")
+            << QStringLiteral("Grüße – „Maß“ ß € 😀 <b>&amp;</b> \\ = ?=");
+        QTest::addRow("leading dots") << false << QStringLiteral(".Punkt")
+                                      << QStringLiteral(".x@example.org") << QStringLiteral(".");
+        QTest::addRow("header-like text")
+            << false << QStringLiteral("Bcc: x@evil.example")
+            << QStringLiteral("x@evil.example, y@evil.example")
+            << QStringLiteral("=?UTF-8?B?QmNjOiB4QGV2aWwuZXhhbXBsZQ==?=");
+        QTest::addRow("long text")
+            << false << QStringLiteral("Ä").repeated(120) << QStringLiteral("lang@example.org")
+            << QStringLiteral("Eine lange Nachricht über Wörter. ").repeated(40);
     }
 
     // The request arrives once with the fixed subject, the five lines and the entries
@@ -293,7 +303,8 @@ private slots:
         send();
         QCOMPARE(m_messages->shown.size(), 1);
         QCOMPARE(m_messages->shown.first().kind, MessageKind::Error);
-        QVERIFY2(m_messages->shown.first().text.startsWith(QStringLiteral("Die Mail konnte nicht gesendet werden")),
+        QVERIFY2(m_messages->shown.first().text.startsWith(
+                     QStringLiteral("Die Mail konnte nicht gesendet werden")),
                  qPrintable(m_messages->shown.first().text));
         QVERIFY(ui()->GrpBoxKontakt->isVisible());
         QVERIFY(!ui()->ABtnInfo->isVisible());
@@ -311,7 +322,8 @@ private slots:
         m_messages->clear();
         send();
         QCOMPARE(m_messages->shown.size(), 0);
-        checkArrived(QStringLiteral("Erika"), QStringLiteral("erika@example.org"), QStringLiteral("Hallo"));
+        checkArrived(QStringLiteral("Erika"), QStringLiteral("erika@example.org"),
+                     QStringLiteral("Hallo"));
         RETURN_IF_FAILED();
         QVERIFY(!ui()->GrpBoxKontakt->isVisible());
     }
@@ -322,7 +334,8 @@ private slots:
         QTest::addColumn<bool>("login");
         for (const char* field : {"txtKunde", "txtEmail", "txtText"}) {
             QTest::addRow("%s before login", field) << QString::fromLatin1(field) << false;
-            QTest::addRow("%s after demonstration login", field) << QString::fromLatin1(field) << true;
+            QTest::addRow("%s after demonstration login", field)
+                << QString::fromLatin1(field) << true;
         }
     }
 
@@ -345,7 +358,8 @@ private slots:
 
         QTest::keyClick(edit, Qt::Key_Return);
         QCOMPARE(edit->text(), before);
-        QCOMPARE(QApplication::focusWidget(), login ? static_cast<QWidget*>(ui()->bBtnStart) : edit);
+        QCOMPARE(QApplication::focusWidget(),
+                 login ? static_cast<QWidget*>(ui()->bBtnStart) : edit);
         QVERIFY(ui()->GrpBoxKontakt->isVisible());
         QCOMPARE(m_sink.mails().size(), 0);
         QCOMPARE(m_messages->shown.size(), 0);

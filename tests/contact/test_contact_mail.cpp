@@ -78,7 +78,8 @@ private slots:
     void subjectWords_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addRow("the contact subject") << QStringLiteral("Lingotak: Info Anfrage über das Demo-Kontaktformular");
+        QTest::addRow("the contact subject")
+            << QStringLiteral("Lingotak: Info Anfrage über das Demo-Kontaktformular");
         QTest::addRow("plain ascii") << QStringLiteral("Hello");
         QTest::addRow("empty") << QString();
         QTest::addRow("umlauts only") << QString(200, QChar(0x00FC));
@@ -110,21 +111,24 @@ private slots:
     {
         QTest::addColumn<QStringList>("lines");
         QTest::addRow("the five lines") << QStringList{
-            QStringLiteral("Infoanfrage über die Demoversion des Lingotaks"), QStringLiteral("Datum: 2015-01-05"),
-            QStringLiteral("Kunde: Jürgen \"Jo\" O'Neil"), QStringLiteral("EMail: jo@example.org"),
-            QStringLiteral("Text: ")};
-        QTest::addRow("blanks at the ends") << QStringList{QStringLiteral("  a  "), QStringLiteral("\tb\t"), QStringLiteral(" ")};
-        QTest::addRow("equals signs") << QStringList{QStringLiteral("a=b"), QStringLiteral("=3D="), QStringLiteral("=")};
-        QTest::addRow("dots") << QStringList{QStringLiteral("."), QStringLiteral(".."), QStringLiteral(".Punkt")};
+            QStringLiteral("Infoanfrage über die Demoversion des Lingotaks"),
+            QStringLiteral("Datum: 2015-01-05"), QStringLiteral("Kunde: Jürgen \"Jo\" O'Neil"),
+            QStringLiteral("EMail: jo@example.org"), QStringLiteral("Text: ")};
+        QTest::addRow("blanks at the ends")
+            << QStringList{QStringLiteral("  a  "), QStringLiteral("\tb\t"), QStringLiteral(" ")};
+        QTest::addRow("equals signs")
+            << QStringList{QStringLiteral("a=b"), QStringLiteral("=3D="), QStringLiteral("=")};
+        QTest::addRow("dots") << QStringList{QStringLiteral("."), QStringLiteral(".."),
+                                             QStringLiteral(".Punkt")};
         QTest::addRow("empty lines") << QStringList{QString(), QStringLiteral("x"), QString()};
         QTest::addRow("no-break space and line separator")
             << QStringList{QStringLiteral("a\u00A0b\u2028c")};
         QTest::addRow("control characters") << QStringList{QStringLiteral("a\rb\nc\x01")};
         QTest::addRow("long ascii") << QStringList{QStringLiteral("x").repeated(1000)};
         QTest::addRow("long umlauts") << QStringList{QStringLiteral("ä").repeated(500)};
-        QTest::addRow("75 and 76 characters")
-            << QStringList{QStringLiteral("y").repeated(75), QStringLiteral("y").repeated(76),
-                           QStringLiteral("y").repeated(75) + u'=', QStringLiteral("y").repeated(75) + u' '};
+        QTest::addRow("75 and 76 characters") << QStringList{
+            QStringLiteral("y").repeated(75), QStringLiteral("y").repeated(76),
+            QStringLiteral("y").repeated(75) + u'=', QStringLiteral("y").repeated(75) + u' '};
         QTest::addRow("emoji") << QStringList{QStringLiteral("😀").repeated(30)};
     }
 
@@ -171,8 +175,9 @@ private slots:
             QVERIFY2(!fields.contains(last), last.constData());
             fields[last] = l.mid(last.size() + 2);
         }
-        QCOMPARE(fields.keys(), (QList<QByteArray>{"Content-Transfer-Encoding", "Content-Type", "Date", "From",
-                                                   "MIME-Version", "Message-ID", "Subject", "To"}));
+        QCOMPARE(fields.keys(),
+                 (QList<QByteArray>{"Content-Transfer-Encoding", "Content-Type", "Date", "From",
+                                    "MIME-Version", "Message-ID", "Subject", "To"}));
         QCOMPARE(fields["Date"], "Mon, 05 Jan 2015 09:07:00 +0100");
         QCOMPARE(fields["From"], "lingotak@example.org");
         QCOMPARE(fields["To"], "info@example.org");
@@ -193,7 +198,8 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         QTest::addRow("UTC") << 0 << QByteArray("Mon, 05 Jan 2015 09:07:00 +0000");
         QTest::addRow("summer time") << 7200 << QByteArray("Mon, 05 Jan 2015 09:07:00 +0200");
-        QTest::addRow("west, half hour") << -(3 * 3600 + 1800) << QByteArray("Mon, 05 Jan 2015 09:07:00 -0330");
+        QTest::addRow("west, half hour")
+            << -(3 * 3600 + 1800) << QByteArray("Mon, 05 Jan 2015 09:07:00 -0330");
     }
 
     // English names and a numeric zone whatever the locale; a fresh Message-ID per mail.
@@ -221,11 +227,16 @@ private slots:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
-        const QString f = QStringLiteral("from"), t = QStringLiteral("to"), s = QStringLiteral("subject");
-        QTest::addRow("CRLF and Bcc in recipient") << t << QStringLiteral("info@example.org\r\nBcc: x@evil.example");
-        QTest::addRow("LF in recipient") << t << QStringLiteral("info@example.org\nBcc: x@evil.example");
-        QTest::addRow("CR in sender") << f << QStringLiteral("a@example.org\rRCPT TO:<x@evil.example>");
-        QTest::addRow("second recipient") << t << QStringLiteral("info@example.org, x@evil.example");
+        const QString f = QStringLiteral("from"), t = QStringLiteral("to"),
+                      s = QStringLiteral("subject");
+        QTest::addRow("CRLF and Bcc in recipient")
+            << t << QStringLiteral("info@example.org\r\nBcc: x@evil.example");
+        QTest::addRow("LF in recipient")
+            << t << QStringLiteral("info@example.org\nBcc: x@evil.example");
+        QTest::addRow("CR in sender")
+            << f << QStringLiteral("a@example.org\rRCPT TO:<x@evil.example>");
+        QTest::addRow("second recipient")
+            << t << QStringLiteral("info@example.org, x@evil.example");
         QTest::addRow("name and brackets") << t << QStringLiteral("Info <info@example.org>");
         QTest::addRow("empty recipient") << t << QString();
         QTest::addRow("empty sender") << f << QString();
@@ -256,17 +267,24 @@ private slots:
         QTest::addColumn<QString>("host");
         QTest::addColumn<int>("port");
         QTest::addColumn<QByteArray>("url");
-        QTest::addRow("submission") << QStringLiteral("mail.example.org") << 587 << QByteArray("smtp://mail.example.org:587");
-        QTest::addRow("plain 25") << QStringLiteral("mail.example.org") << 25 << QByteArray("smtp://mail.example.org:25");
-        QTest::addRow("implicit TLS") << QStringLiteral("mail.example.org") << 465 << QByteArray("smtps://mail.example.org:465");
-        QTest::addRow("IPv4") << QStringLiteral("127.0.0.1") << 2525 << QByteArray("smtp://127.0.0.1:2525");
+        QTest::addRow("submission") << QStringLiteral("mail.example.org") << 587
+                                    << QByteArray("smtp://mail.example.org:587");
+        QTest::addRow("plain 25") << QStringLiteral("mail.example.org") << 25
+                                  << QByteArray("smtp://mail.example.org:25");
+        QTest::addRow("implicit TLS") << QStringLiteral("mail.example.org") << 465
+                                      << QByteArray("smtps://mail.example.org:465");
+        QTest::addRow("IPv4") << QStringLiteral("127.0.0.1") << 2525
+                              << QByteArray("smtp://127.0.0.1:2525");
         QTest::addRow("IPv6") << QStringLiteral("::1") << 25 << QByteArray("smtp://[::1]:25");
         QTest::addRow("empty host") << QString() << 25 << QByteArray();
         QTest::addRow("path in host") << QStringLiteral("mail.example.org/x") << 25 << QByteArray();
         QTest::addRow("user in host") << QStringLiteral("u@mail.example.org") << 25 << QByteArray();
-        QTest::addRow("line break in host") << QStringLiteral("mail.example.org\r\n") << 25 << QByteArray();
-        QTest::addRow("port 0 (unusable in config.xml)") << QStringLiteral("mail.example.org") << 0 << QByteArray();
-        QTest::addRow("port too large") << QStringLiteral("mail.example.org") << 70000 << QByteArray();
+        QTest::addRow("line break in host")
+            << QStringLiteral("mail.example.org\r\n") << 25 << QByteArray();
+        QTest::addRow("port 0 (unusable in config.xml)")
+            << QStringLiteral("mail.example.org") << 0 << QByteArray();
+        QTest::addRow("port too large")
+            << QStringLiteral("mail.example.org") << 70000 << QByteArray();
     }
 
     void serverUrl()

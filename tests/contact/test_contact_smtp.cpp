@@ -84,11 +84,15 @@ private slots:
     {
         QTest::addColumn<QStringList>("lines");
         QTest::addRow("dots at line starts")
-            << QStringList{QStringLiteral("."), QStringLiteral(".."), QStringLiteral(".Punkt"), QStringLiteral("a.")};
+            << QStringList{QStringLiteral("."), QStringLiteral(".."), QStringLiteral(".Punkt"),
+                           QStringLiteral("a.")};
         QTest::addRow("German and typographic letters")
-            << QStringList{QStringLiteral("Grüße aus Köln – „Maß“ ß € 😀"), QString(), QStringLiteral("\u00A0x\u00A0")};
-        QTest::addRow("header-like lines") << QStringList{QStringLiteral("Bcc: x@evil.example"), QStringLiteral("RCPT TO:<x@evil.example>")};
-        QTest::addRow("long line") << QStringList{QStringLiteral("Lange Nachricht ä. ").repeated(150)};
+            << QStringList{QStringLiteral("Grüße aus Köln – „Maß“ ß € 😀"), QString(),
+                           QStringLiteral("\u00A0x\u00A0")};
+        QTest::addRow("header-like lines") << QStringList{
+            QStringLiteral("Bcc: x@evil.example"), QStringLiteral("RCPT TO:<x@evil.example>")};
+        QTest::addRow("long line")
+            << QStringList{QStringLiteral("Lange Nachricht ä. ").repeated(150)};
     }
 
     // The server's own mail parser reads exactly the sent lines back, for the one
@@ -105,7 +109,8 @@ private slots:
         QCOMPARE(strings(mail[u"rcpt_tos"]), QStringList{To});
         QCOMPARE(mail[u"mail_from"].toString(), From);
         QCOMPARE(mail[u"auth_user"].toString(), User);
-        QCOMPARE(mail[u"subject"].toString(), QStringLiteral("Lingotak: Info Anfrage über das Demo-Kontaktformular"));
+        QCOMPARE(mail[u"subject"].toString(),
+                 QStringLiteral("Lingotak: Info Anfrage über das Demo-Kontaktformular"));
         QCOMPARE(strings(mail[u"defects"]), QStringList());
         QTRY_VERIFY(allClosed());
     }
@@ -114,11 +119,13 @@ private slots:
     {
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("text");
-        QTest::addRow("wrong password") << QStringLiteral("password") << QStringLiteral("Login denied");
+        QTest::addRow("wrong password")
+            << QStringLiteral("password") << QStringLiteral("Login denied");
         QTest::addRow("unknown user") << QStringLiteral("user") << QStringLiteral("Login denied");
         QTest::addRow("no login") << QStringLiteral("no login") << QStringLiteral("530");
         QTest::addRow("nobody listening") << QStringLiteral("closed port") << QString();
-        QTest::addRow("no mail server set") << QStringLiteral("no host") << QStringLiteral("kein Mailserver");
+        QTest::addRow("no mail server set")
+            << QStringLiteral("no host") << QStringLiteral("kein Mailserver");
     }
 
     // A failed send is a MailError; nothing is stored and the connection is closed.
@@ -164,9 +171,11 @@ private slots:
             c.send(From, To, message({QStringLiteral("x")}));
             QFAIL("the send did not fail");
         } catch (const MailError& e) {
-            QVERIFY2(e.message().startsWith(QStringLiteral("Zeitüberschreitung")), qPrintable(e.message()));
+            QVERIFY2(e.message().startsWith(QStringLiteral("Zeitüberschreitung")),
+                     qPrintable(e.message()));
         }
-        QVERIFY2(clock.elapsed() >= 1400 && clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= 1400 && clock.elapsed() < 5000,
+                 qPrintable(QString::number(clock.elapsed())));
     }
 
     void defaultTimeLimits()
@@ -186,18 +195,20 @@ private slots:
         const QString cert = dir.filePath(QStringLiteral("cert.pem"));
         const QString key = dir.filePath(QStringLiteral("key.pem"));
         QProcess make;
-        make.start(openssl, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                             QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
-                             QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                             QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
-                             QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
+        make.start(openssl,
+                   {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                    QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                    QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                    QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+                    QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
         QVERIFY(make.waitForFinished(30000));
         QCOMPARE(make.exitCode(), 0);
         m_tls = true;
         QVERIFY2(m_sink.start(0, cert, key), qPrintable(m_sink.error()));
 
         // Self-signed and not trusted: refused, nothing sent in the clear instead.
-        QVERIFY_THROWS_EXCEPTION(MailError, client().send(From, To, message({QStringLiteral("geheim")})));
+        QVERIFY_THROWS_EXCEPTION(MailError,
+                                 client().send(From, To, message({QStringLiteral("geheim")})));
         QCOMPARE(m_sink.mails().size(), 0);
 
         SmtpClient trusting = client();
