@@ -155,9 +155,12 @@ void QtMp3Player::mediaStatusChanged(QMediaPlayer::MediaStatus status)
 {
     if (status != QMediaPlayer::EndOfMedia || !m_player || !m_played)
         return;
-    // No sound ends before half of its length has passed: the backend lost it.
+    // A sound that ends at position 0, or before half of its length has passed, was
+    // lost by the backend (the length may still be unknown at that point).
     const qint64 duration = m_player->duration();
-    if (duration > 0 && m_sincePlay.elapsed() < duration / 2 && m_retries < MaxEarlyEndRetries) {
+    const bool early =
+        m_player->position() <= 0 || (duration > 0 && m_sincePlay.elapsed() < duration / 2);
+    if (early && m_retries < MaxEarlyEndRetries) {
         ++m_retries;
         // The player must not be replaced inside its own signal; the sound counts as
         // playing until the retry has run.

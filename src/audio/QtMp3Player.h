@@ -20,7 +20,7 @@ class QTimer;
 // player now and then ends a new sound at once, a sound that has played once ends
 // at once when started again, and a fresh player occasionally reports the end of
 // a sound it has not played (seen with the fallback sink when there is no sound
-// device). Such an early end is retried on a fresh player, at most twice.
+// device). Such an early end is retried on a fresh player, a few times at most.
 class QtMp3Player : public QObject, public Mp3Player
 {
     Q_OBJECT
@@ -41,7 +41,7 @@ public:
     // How long a playing sound may stand still before it counts as failed.
     static constexpr int StallLimitMs = 4000;
     // How often a sound that ended far too early is started again.
-    static constexpr int MaxEarlyEndRetries = 2;
+    static constexpr int MaxEarlyEndRetries = 3;
 
 private:
     void load();
