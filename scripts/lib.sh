@@ -346,3 +346,52 @@ lt_mail_config_lines() {
     lt_xml_element MailFrom lingotak-demo@localhost
     lt_xml_element MailTo info@localhost
 }
+
+# ---------------------------------------------------------------------------
+# Demo verification endpoint
+#
+# tools/verify/veryfi_lt.php under PHP's built-in web server on a free loopback
+# port; it records the caller's address in the table veryfi. Like the mail
+# server it keeps running after Lingotak ends; the next run reuses it as long
+# as the database still listens on the same port.
+# ---------------------------------------------------------------------------
+
+# lt_verify_start DIR PGPORT DBNAME DBUSER DBPASS: starts the endpoint unless it
+# runs already for PGPORT; DIR/pid, DIR/port, DIR/pg-port and DIR/server.log
+# belong to it. Sets LT_VERIFY_PORT. The database settings reach PHP in its
+# environment only.
+lt_verify_start() {
+    local dir=$1 pgport=$2 dbname=$3 dbuser=$4 dbpass=$5 pid attempt tries
+    mkdir -p "$dir"
+    pid=$(cat "$dir/pid" 2>/dev/null || true)
+    if [[ $pid =~ ^[0-9]+$ ]] && grep -qs veryfi_lt.php "/proc/$pid/cmdline"; then
+        if [[ $(cat "$dir/pg-port" 2>/dev/null) == "$pgport" ]]; then
+            LT_VERIFY_PORT=$(cat "$dir/port")
+            return 0
+        fi
+        kill "$pid" 2>/dev/null || true # it writes to a database port that is gone
+    fi
+    for attempt in 1 2 3; do
+        lt_find_free_port
+        LT_VERIFY_DSN="pgsql:host=127.0.0.1;port=$pgport;dbname=$dbname" \
+            LT_VERIFY_USER=$dbuser LT_VERIFY_PASSWORD=$dbpass \
+            setsid "$LT_ROOT/tools/verify/serve.sh" "$LT_FREE_PORT" \
+            </dev/null >"$dir/server.log" 2>&1 &
+        pid=$!
+        for ((tries = 0; tries < 50; tries++)); do
+            if (exec 3<>"/dev/tcp/127.0.0.1/$LT_FREE_PORT") 2>/dev/null; then
+                printf '%s\n' "$pid" >"$dir/pid"
+                printf '%s\n' "$LT_FREE_PORT" >"$dir/port"
+                printf '%s\n' "$pgport" >"$dir/pg-port"
+                LT_VERIFY_PORT=$LT_FREE_PORT
+                return 0
+            fi
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill "$pid" 2>/dev/null || true
+        lt_say "the verification endpoint did not start on port $LT_FREE_PORT (attempt $attempt)"
+    done
+    cat "$dir/server.log" >&2
+    lt_die "could not start the verification endpoint (log: $dir/server.log)"
+}
