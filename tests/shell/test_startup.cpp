@@ -220,6 +220,8 @@ private slots:
     void markerVanishesWhenTheProgramIsKilled()
     {
         // The real program holds the marker in /tmp while it runs.
+        if (SingleInstanceMarker(QStringLiteral("ZV_LT-Trainer")).alreadyExists())
+            QSKIP("Lingotak already runs on this computer; its marker cannot be tested now");
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
