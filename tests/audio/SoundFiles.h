@@ -1,10 +1,15 @@
 #pragma once
 
+#include "audio/Mp3Player.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
+#include <QThread>
 
 // Real MP3 files for the tests, spoken by espeak-ng and encoded by lame.
 namespace SoundFiles {
@@ -48,6 +53,21 @@ inline bool write(const QString& path, const QByteArray& bytes)
 {
     QFile out(path);
     return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+}
+
+// Processes events while the player plays, as the trainer's waits do; returns the
+// milliseconds waited, or -1 when the sound did not end within limitMs.
+inline qint64 waitForEnd(const Mp3Player& player, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (player.playing()) {
+        if (clock.elapsed() > limitMs)
+            return -1;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return clock.elapsed();
 }
 
 } // namespace SoundFiles

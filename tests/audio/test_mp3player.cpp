@@ -10,24 +10,7 @@
 #include <QTest>
 #include <QThread>
 
-namespace {
-
-// Processes events while the player plays; returns the milliseconds waited, or -1
-// when the sound did not end within limitMs.
-qint64 waitForEnd(const QtMp3Player& player, int limitMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (player.playing()) {
-        if (clock.elapsed() > limitMs)
-            return -1;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return clock.elapsed();
-}
-
-} // namespace
+using SoundFiles::waitForEnd;
 
 class Mp3PlayerTest : public QObject
 {
