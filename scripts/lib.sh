@@ -181,13 +181,14 @@ lt_pg_admin_psql() {
 }
 
 # lt_pg_set_password PGDATA PORT ROLE PASSWORD [SUPERUSER]: creates a login
-# role, or gives an existing one the password. The password is handed over
-# on stdin, never on a command line.
+# role, or gives an existing one the password. The password reaches psql in
+# its environment, never on a command line, where every user could read it.
 lt_pg_set_password() {
-    local pgdata=$1 port=$2 role=$3 password=$4 attributes=LOGIN
+    local pgdata=$1 port=$2 role=$3 attributes=LOGIN
     [[ ${5:-} == SUPERUSER ]] && attributes='LOGIN SUPERUSER'
-    lt_pg_admin_psql "$pgdata" "$port" -v role="$role" -v pw="$password" \
+    LT_PG_NEW_PASSWORD=$4 lt_pg_admin_psql "$pgdata" "$port" -v role="$role" \
         -v attributes="$attributes" <<'SQL'
+\getenv pw LT_PG_NEW_PASSWORD
 SELECT format('CREATE ROLE %I', :'role')
 WHERE NOT EXISTS (SELECT FROM pg_roles WHERE rolname = :'role') \gexec
 SELECT format('ALTER ROLE %I %s PASSWORD %L', :'role', :'attributes', :'pw') \gexec
