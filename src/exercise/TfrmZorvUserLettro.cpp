@@ -76,14 +76,14 @@ TfrmZorvUserLettro::TfrmZorvUserLettro(AppContext& ctx, QWidget* parent)
 
     secTimer = new QTimer(this);
     secTimer->setInterval(1000);
-    connect(secTimer, &QTimer::timeout, this, [this] { secTimerTimer(); });
+    connect(secTimer, &QTimer::timeout, this, guarded([this] { secTimerTimer(); }));
     connect(ui->BtnOK, &QToolButton::clicked, this, guarded([this] { BtnOKClick(); }));
     connect(ui->JvImgLook, &QToolButton::clicked, this, guarded([this] { JvImgLookClick(); }));
     connect(ui->JImgPlayWord, &QToolButton::clicked, this,
             guarded([this] { JImgPlayWordClick(); }));
     connect(ui->JImgPlayRate, &QToolButton::clicked, this,
             guarded([this] { JImgPlayRateClick(); }));
-    connect(ui->AtxtWord, &QLineEdit::textChanged, this, [this] { AtxtWordChange(); });
+    connect(ui->AtxtWord, &QLineEdit::textChanged, this, guarded([this] { AtxtWordChange(); }));
     ui->AtxtWord->installEventFilter(this);
 
     FormCreate();
