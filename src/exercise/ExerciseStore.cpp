@@ -24,7 +24,7 @@ const QString ExerciseStore::SqlLoadWords =
 const QString ExerciseStore::SqlUpdateProgressEnd = QStringLiteral(
     "UPDATE usr_running_exercise SET usr_login_id = ?, usr_data_id = ?, type_exercise_id = ?, "
     "edit_words = ?, words_wrong = ?, time_out = ?, exercise_done = true "
-    "WHERE usr_running_exercise_id = ?");
+    "WHERE usr_running_exercise_id = ? RETURNING usr_running_exercise_id");
 
 namespace {
 
@@ -88,11 +88,12 @@ int ExerciseStore::insertProgressStart(int usrLoginId, int usrDataId, int exerci
                   {usrLoginId, usrDataId, exerciseId, now, now.date()}));
 }
 
-void ExerciseStore::updateProgressEnd(int progressId, int usrLoginId, int usrDataId, int exerciseId,
+bool ExerciseStore::updateProgressEnd(int progressId, int usrLoginId, int usrDataId, int exerciseId,
                                       int editWords, int wrongCount, const QDateTime& now)
 {
-    m_db.exec(SqlUpdateProgressEnd,
-              {usrLoginId, usrDataId, exerciseId, editWords, wrongCount, now, progressId});
+    return !m_db.exec(SqlUpdateProgressEnd,
+                      {usrLoginId, usrDataId, exerciseId, editWords, wrongCount, now, progressId})
+                .isEmpty();
 }
 
 int ExerciseStore::insertProgressEnd(int usrLoginId, int usrDataId, int exerciseId, int editWords,

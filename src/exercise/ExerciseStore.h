@@ -28,8 +28,9 @@ public:
 
     // Inserts the progress row of a starting attempt and returns its key.
     int insertProgressStart(int usrLoginId, int usrDataId, int exerciseId, const QDateTime& now);
-    // Writes the counts of a completed stage onto the progress row with this key.
-    void updateProgressEnd(int progressId, int usrLoginId, int usrDataId, int exerciseId,
+    // Writes the counts of a completed stage onto the progress row with this key;
+    // false when there is no such row.
+    bool updateProgressEnd(int progressId, int usrLoginId, int usrDataId, int exerciseId,
                            int editWords, int wrongCount, const QDateTime& now);
     // Inserts a whole progress row for an attempt whose start left no row, and returns its key.
     int insertProgressEnd(int usrLoginId, int usrDataId, int exerciseId, int editWords,

@@ -26,12 +26,13 @@ void QorWorkEnd(AppContext& ctx, int editWords, int wrongCount)
     ExerciseStore store(ctx.ZConn);
     try {
         const QDateTime now = QDateTime::currentDateTime();
-        if (s.usr_running_exercise_id != 0) {
+        const bool updated =
+            s.usr_running_exercise_id != 0 &&
             store.updateProgressEnd(s.usr_running_exercise_id, s.usr_login_id, s.usr_data_id,
                                     s.intCode, editWords, wrongCount, now);
-        } else {
-            // The start left no row for this attempt: the first stage end writes the
-            // whole row, and later stage ends of the attempt update it.
+        if (!updated) {
+            // The start left no row for this attempt, or its row has been deleted since:
+            // this stage end writes the whole row, and later stage ends update it.
             s.usr_running_exercise_id = store.insertProgressEnd(
                 s.usr_login_id, s.usr_data_id, s.intCode, editWords, wrongCount, now);
         }

@@ -187,6 +187,29 @@ private slots:
         QCOMPARE(m_messages->shown.size(), 1);
     }
 
+    void aStageEndWhoseRowWasDeletedAddsItAgain()
+    {
+        QorWorkStart(*m_ctx, 1);
+        const int deleted = session().usr_running_exercise_id;
+        QorWorkEnd(*m_ctx, 3, 1);
+        m_db->run(QStringLiteral("DELETE FROM usr_running_exercise"));
+
+        // The counts of the next stage end are not lost on a row that is gone.
+        QorWorkEnd(*m_ctx, 3, 2);
+        const int own = session().usr_running_exercise_id;
+        QVERIFY(own > 0 && own != deleted);
+        QorWorkEnd(*m_ctx, 3, 4);
+        QCOMPARE(session().usr_running_exercise_id, own);
+
+        QCOMPARE(progressRows().count(), 1);
+        const Rows row = progressRow(own);
+        QCOMPARE(row.integer(QStringLiteral("type_exercise_id")), 1);
+        QCOMPARE(row.integer(QStringLiteral("edit_words")), 3);
+        QCOMPARE(row.integer(QStringLiteral("words_wrong")), 4);
+        QCOMPARE(row.boolean(QStringLiteral("exercise_done")), true);
+        QVERIFY(m_messages->shown.isEmpty());
+    }
+
     void failedStepsShowTheirMessage_data()
     {
         QTest::addColumn<QString>("step");     // start, end, end without row, result
