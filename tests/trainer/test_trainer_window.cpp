@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+#include <functional>
 
 namespace {
 
@@ -30,9 +31,15 @@ public:
     void setFileName(const QString& fileName) override { m_fileName = fileName; }
     QString fileName() const override { return m_fileName; }
     void open() override { opened << QFileInfo(m_fileName).fileName(); }
-    void play() override { m_playing = true; }
+    void play() override
+    {
+        m_playing = true;
+        if (onPlay)
+            onPlay(QFileInfo(m_fileName).fileName());
+    }
 
     QStringList opened;
+    std::function<void(const QString&)> onPlay;
 
 private:
     QString m_fileName;
@@ -293,12 +300,18 @@ void TestTrainerWindow::answerDuringSentenceThenCloseWhileSoundPlays()
     HeldPlayer held;
     m_ctx.mp3player = &held;
     int correctBeforeClose = -1;
-    // Both run nested inside the waits for the sounds.
-    QTimer::singleShot(200, this, [&] { answer("="); });
-    QTimer::singleShot(400, this, [&] {
-        correctBeforeClose = state().words_correctly;
-        m_window->close();
-    });
+    // Both run nested inside the waits for the sounds: the answer while the sentence
+    // plays, the close while the word plays.
+    held.onPlay = [&](const QString& file) {
+        if (file == QLatin1String("101_2.mp3")) {
+            QTimer::singleShot(0, this, [&] { answer("="); });
+        } else if (file == QLatin1String("101_1.mp3")) {
+            QTimer::singleShot(0, this, [&] {
+                correctBeforeClose = state().words_correctly;
+                m_window->close();
+            });
+        }
+    };
     m_window->show();
     QTRY_VERIFY(!m_window->isVisible());
 
@@ -319,16 +332,22 @@ void TestTrainerWindow::lookShowsWordUntilThirdTick()
     answerStage({"=", "=", "="});
     QTest::keyClicks(field(), "hou");
     auto* box = child<QGroupBox>("AdvgbShowWord");
-    bool shownDuringWait = false;
-    QTimer::singleShot(1000, this, [&] {
-        shownDuringWait = box->isVisible() && !field()->isVisible() &&
-                          child<QLabel>("lblShowWord")->text() == QLatin1String("house");
+    // What is on screen at each tick of the second counter while the click waits;
+    // counted in ticks, not in wall-clock time, which a busy machine stretches.
+    QTimer* secTimer = nullptr;
+    for (QTimer* t : m_window->findChildren<QTimer*>()) {
+        if (t->isActive() && t->interval() == 1000)
+            secTimer = t;
+    }
+    QVERIFY(secTimer);
+    QList<bool> shownAtTick;
+    const auto tick = connect(secTimer, &QTimer::timeout, this, [&] {
+        shownAtTick << (box->isVisible() && !field()->isVisible() &&
+                        child<QLabel>("lblShowWord")->text() == QLatin1String("house"));
     });
-    QElapsedTimer clock;
-    clock.start();
     QTest::mouseClick(child<QToolButton>("JvImgLook"), Qt::LeftButton);
-    QVERIFY(shownDuringWait);
-    QVERIFY(clock.elapsed() >= 1900);
+    disconnect(tick);
+    QCOMPARE(shownAtTick, QList<bool>({true, true, true}));
     QVERIFY(!box->isVisible() && field()->isVisible());
     // Looking is neither counted nor recorded, and the typed text stays.
     QCOMPARE(field()->text(), QStringLiteral("hou"));
