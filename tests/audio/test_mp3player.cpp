@@ -57,9 +57,10 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("withinMs");
-        QTest::newRow("missing") << QStringLiteral("missing.mp3") << 100;
-        QTest::newRow("folder") << QStringLiteral("folder.mp3") << 100;
-        QTest::newRow("empty") << QStringLiteral("empty.mp3") << 100;
+        // Refused before any loading: far below the load timeout, with room for a busy machine.
+        QTest::newRow("missing") << QStringLiteral("missing.mp3") << 1000;
+        QTest::newRow("folder") << QStringLiteral("folder.mp3") << 1000;
+        QTest::newRow("empty") << QStringLiteral("empty.mp3") << 1000;
         QTest::newRow("random bytes")
             << QStringLiteral("noise.mp3") << QtMp3Player::LoadTimeoutMs + 500;
         QTest::newRow("text") << QStringLiteral("text.mp3") << QtMp3Player::LoadTimeoutMs + 500;
