@@ -125,6 +125,13 @@ void BarChart::addPoint(int series, double x, double value)
     redraw();
 }
 
+void BarChart::setPoints(const QList<QList<QPointF>>& pointsPerSeries)
+{
+    for (qsizetype i = 0; i < m_series.size(); ++i)
+        m_series[i].points = pointsPerSeries.value(i);
+    redraw();
+}
+
 void BarChart::clearPoints()
 {
     for (Series& s : m_series)

@@ -44,6 +44,9 @@ public:
     // Adds an empty series and returns its index.
     int addSeries(const QString& title, const QColor& colour);
     void addPoint(int series, double x, double value);
+    // Replaces the points of every series at once (one list per series, in the order
+    // the series were added; missing lists leave their series empty) and draws once.
+    void setPoints(const QList<QList<QPointF>>& pointsPerSeries);
     // Removes every point; the series stay.
     void clearPoints();
 

@@ -129,11 +129,13 @@ void TfrmZorvUserStatistic::btnGetTagesStatClick()
         m_store.dayValues(m_ctx.session.usr_data_id, ui->jvdtPickerToday->date());
     // A day without words worked on keeps the chart empty.
     if (values.wordCount > 0) {
+        QList<QList<QPointF>> points(chart->series().size());
         for (int s = 0; s < 3; ++s) {
             const double x = StageDistance * s;
-            chart->addPoint(m_chartSeries[s], x, values.wordCount);
-            chart->addPoint(m_chartSeries[s], x, values.stageCounts[s]);
+            points[m_chartSeries[s]] = {{x, double(values.wordCount)},
+                                        {x, double(values.stageCounts[s])}};
         }
+        chart->setPoints(points);
     }
     ui->ProgressBar2->setValue(100);
 }
