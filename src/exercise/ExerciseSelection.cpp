@@ -35,8 +35,9 @@ void ExerciseSelection::WordsSearch()
     s.exercise_done = false;
     s.exercise_done = store.exerciseDone(s.usr_data_id, s.intCode);
 
-    // Entries above the new word count keep what an earlier exercise left there.
-    const QList<WordEntry> words = store.loadWords(s.intCode, MaxWords);
+    // The trainer drills at most this many words; longer exercises are cut. Entries
+    // above the new word count keep what an earlier exercise left there.
+    const QList<WordEntry> words = store.loadWords(s.intCode, Trainer::MaxWords);
     s.WorteGesamt = int(words.size());
     for (int i = 0; i < words.size(); ++i)
         s.STRActiveWord[i + 1] = words.at(i);

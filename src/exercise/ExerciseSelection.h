@@ -13,9 +13,6 @@ class ExerciseSelection : public QObject
 {
     Q_OBJECT
 public:
-    // The word list has room for this many words; longer exercises are cut.
-    static constexpr int MaxWords = 10;
-
     ExerciseSelection(AppContext& ctx, const MainWidgets& w, QObject* parent = nullptr);
 
     void bBtnStartClick() { WordsSearch(); }
