@@ -82,14 +82,15 @@ TfrmZorvUserMain::TfrmZorvUserMain(QWidget* parent, const QString& markerFolder)
     connect(ui->ABtnInfo, &QAbstractButton::clicked, this, guarded([this] { m_contact->ABtnInfoClick(); }));
     connect(ui->BBtnSend, &QAbstractButton::clicked, this, guarded([this] { m_contact->BBtnSendClick(); }));
     // The code field shows and sends every letter in upper case.
-    connect(ui->txtCode, &QLineEdit::textEdited, this, [this](const QString& text) {
+    connect(ui->txtCode, &QLineEdit::textEdited, this, guarded([this] {
+        const QString text = ui->txtCode->text();
         const QString upper = text.toUpper();
         if (upper != text) {
             const int cursor = ui->txtCode->cursorPosition();
             ui->txtCode->setText(upper);
             ui->txtCode->setCursorPosition(cursor);
         }
-    });
+    }));
 
     ui->PicQTX->installEventFilter(this);
     ui->txtUserLastName->installEventFilter(this);
