@@ -99,12 +99,8 @@ void MailMessage::checkAddress(const QString& address, const QString& what)
         ok = ok && c.unicode() > 0x20 && c.unicode() < 0x7F && !forbidden.contains(c);
     if (ok)
         return;
-    QString shown = address.left(100);
-    for (QChar& c : shown)
-        if (c.unicode() < 0x20)
-            c = u'?';
-    throw MailError(
-        QStringLiteral("Die %1 \"%2\" ist für den Mailversand nicht verwendbar").arg(what, shown));
+    throw MailError(QStringLiteral("Die %1 \"%2\" ist für den Mailversand nicht verwendbar")
+                        .arg(what, shownInMessage(address)));
 }
 
 QByteArray MailMessage::rfc5322Date(const QDateTime& date)

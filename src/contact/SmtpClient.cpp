@@ -69,13 +69,9 @@ QByteArray SmtpClient::url(const QString& host, int port)
         ok = ok && (ipv6 ? isIpv6Char(c) : isHostChar(c));
     if (host.isEmpty())
         throw MailError(QStringLiteral("Es ist kein Mailserver eingestellt"));
-    if (!ok) {
-        QString shown = host.left(100);
-        for (QChar& c : shown)
-            if (c.unicode() < 0x20)
-                c = u'?';
-        throw MailError(QStringLiteral("Der Mailserver \"%1\" ist ungültig").arg(shown));
-    }
+    if (!ok)
+        throw MailError(
+            QStringLiteral("Der Mailserver \"%1\" ist ungültig").arg(shownInMessage(host)));
     const QByteArray scheme = port == SmtpsPort ? "smtps://" : "smtp://";
     const QByteArray name = ipv6 ? '[' + host.toLatin1() + ']' : host.toLatin1();
     return scheme + name + ':' + QByteArray::number(port);
