@@ -32,8 +32,6 @@ public:
     QDateTime dateTime(const QString& column) const;
     QDate date(const QString& column) const;
 
-    const QList<QSqlRecord>& records() const { return m_records; }
-
 private:
     QList<QSqlRecord> m_records;
     int m_pos = 0;
