@@ -73,13 +73,24 @@ private slots:
         QCOMPARE(none.integer(QStringLiteral("usr_data_id")), 0);
     }
 
+    void writesLocalTimesAsTheyAre_data()
+    {
+        QTest::addColumn<int>("offsetShift");
+        QTest::newRow("local time") << 0;
+        // The same instant held with another UTC offset is still stored as local time.
+        QTest::newRow("foreign offset") << 7200;
+    }
+
     void writesLocalTimesAsTheyAre()
     {
+        QFETCH(int, offsetShift);
         const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime bound =
+            offsetShift == 0 ? now : now.toOffsetFromUtc(now.offsetFromUtc() + offsetShift);
         const Rows inserted = m_conn->exec(
             QStringLiteral("INSERT INTO usr_running_exercise (usr_login_id, time_in, date_in) VALUES (0, ?, ?) "
                            "RETURNING time_in, date_in"),
-            {now, now});
+            {bound, now});
         QCOMPARE(inserted.dateTime(QStringLiteral("time_in")).toString(Qt::ISODateWithMs),
                  now.toString(Qt::ISODateWithMs).left(23));
         QCOMPARE(inserted.date(QStringLiteral("date_in")), now.date());
