@@ -201,7 +201,7 @@ void TfrmZorvUserLettro::resetLayout()
 
 void TfrmZorvUserLettro::FormActivate()
 {
-    if (!SCreate || !isVisible())
+    if (!SCreate || !isVisible() || m_closing)
         return;
     SCreate = false;
     const int run = m_run;
@@ -415,11 +415,13 @@ void TfrmZorvUserLettro::UebungFertig()
 
 void TfrmZorvUserLettro::BtnOKClick()
 {
-    // An answer counts only while a word is asked: not before the first word, and
-    // not a second time while a valid answer is being taken in.
-    if (!ui->AtxtWord->isEnabled() || m_trainer.state().Stufe < 1 || m_trainer.finished())
-        return;
+    // An answer counts only while a word is asked: not before the first word, not
+    // while the window closes, and not a second time while a valid answer is being
+    // taken in.
     const int run = m_run;
+    if (!alive(run) || !ui->AtxtWord->isEnabled() || m_trainer.state().Stufe < 1 ||
+        m_trainer.finished())
+        return;
     const QString typed = ui->AtxtWord->text();
 
     switch (m_trainer.judge(typed)) {
@@ -537,13 +539,17 @@ void TfrmZorvUserLettro::done(int result)
 
 void TfrmZorvUserLettro::FormClose()
 {
+    // Handlers still waiting inside this run stop at their next check, and those that
+    // run inside the processing below (a queued first activation, a queued answer)
+    // neither start the run nor record or play anything.
+    m_closing = true;
     ui->AtxtWord->clear();
-    // Handlers still waiting inside this run stop at their next check.
     ++m_run;
     if (m_ctx.mp3player)
         m_ctx.mp3player->close();
     processMessages();
     SCreate = true;
+    m_closing = false;
 }
 
 bool TfrmZorvUserLettro::pump(int run)
@@ -559,7 +565,7 @@ bool TfrmZorvUserLettro::playing() const
 
 bool TfrmZorvUserLettro::playAndWait(int run)
 {
-    if (m_ctx.mp3player)
+    if (m_ctx.mp3player && alive(run))
         PlayMP3(m_ctx, SoundFile);
     waitUntil([&] { return !playing() || !alive(run); });
     return alive(run);

@@ -59,9 +59,9 @@ private:
     void endRun();
     void showProgress();
 
-    // A run is alive until the window closes or the next showing starts a new one;
-    // a handler that waited checks this before it goes on.
-    bool alive(int run) const { return run == m_run && isVisible(); }
+    // A run is alive until the window starts closing or the next showing starts a new
+    // one; a handler that waited checks this before it goes on.
+    bool alive(int run) const { return run == m_run && isVisible() && !m_closing; }
     // Processes messages once; false when the run ended meanwhile.
     bool pump(int run);
     // Plays SoundFile and waits while it plays; false when the run ended meanwhile.
@@ -78,6 +78,8 @@ private:
     int TopStufe3 = 0;
     bool SCreate = true;
     int m_run = 0;
+    // FormClose is running: what it lets run meanwhile starts nothing new.
+    bool m_closing = false;
 };
 
 extern TfrmZorvUserLettro* frmZorvUserLettro;

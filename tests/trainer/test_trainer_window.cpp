@@ -58,6 +58,7 @@ private slots:
     void fullRun_data();
     void fullRun();
     void closeMidRunWritesNoWrongAnswers();
+    void closeBeforeTheRunStartsWritesNothing();
     void answerDuringSentenceThenCloseWhileSoundPlays();
     void lookShowsWordUntilThirdTick();
     void badWordsNeverStall();
@@ -293,6 +294,26 @@ void TestTrainerWindow::closeMidRunWritesNoWrongAnswers()
     QVERIFY(!m_window->isVisible());
     QCOMPARE(progressRows().count(), 2);
     QVERIFY(wrongRows().isEmpty());
+}
+
+void TestTrainerWindow::closeBeforeTheRunStartsWritesNothing()
+{
+    HeldPlayer held;
+    m_ctx.mp3player = &held;
+    // Closed before the first activation could start the run: what is still queued
+    // runs while the window closes, and must neither record nor play anything.
+    m_window->show();
+    m_window->close();
+    QVERIFY(!m_window->isVisible());
+    QTest::qWait(50);
+    QVERIFY(progressRows().isEmpty());
+    QVERIFY(held.opened.isEmpty());
+    QCOMPARE(state().Stufe, 0);
+
+    // The next showing starts its run as usual.
+    m_ctx.mp3player = &m_player;
+    start();
+    QCOMPARE(progressRows().count(), 1);
 }
 
 void TestTrainerWindow::answerDuringSentenceThenCloseWhileSoundPlays()
