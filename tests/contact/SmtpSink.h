@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QProcess>
@@ -41,3 +42,22 @@ private:
     int m_port = 0;
     QString m_error;
 };
+
+// The login and addresses the mail tests use with the local mail server.
+namespace TestMail {
+
+inline const QString User = QStringLiteral("lingotak");
+inline const QString Password = QStringLiteral("Pass wört 7!");
+inline const QString From = QStringLiteral("lingotak@example.org");
+inline const QString To = QStringLiteral("info@example.org");
+
+// A JSON array of strings, as the mail server stores header and body lines.
+inline QStringList strings(const QJsonValue& value)
+{
+    QStringList list;
+    for (const QJsonValue& v : value.toArray())
+        list += v.toString();
+    return list;
+}
+
+} // namespace TestMail

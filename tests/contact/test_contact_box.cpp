@@ -23,19 +23,9 @@
 
 namespace {
 
-const QString User = QStringLiteral("lingotak");
-const QString Password = QStringLiteral("Pass wört 7!");
-const QString From = QStringLiteral("lingotak@example.org");
-const QString To = QStringLiteral("info@example.org");
-const QString Subject = QStringLiteral("Lingotak: Info Anfrage über das Demo-Kontaktformular");
+using namespace TestMail;
 
-QStringList strings(const QJsonValue& value)
-{
-    QStringList list;
-    for (const QJsonValue& v : value.toArray())
-        list += v.toString();
-    return list;
-}
+const QString Subject = QStringLiteral("Lingotak: Info Anfrage über das Demo-Kontaktformular");
 
 // Types text into the field key by key, one character (or surrogate pair) per key,
 // so letters beyond Latin-1 arrive as a keyboard would send them.

@@ -15,18 +15,8 @@
 
 namespace {
 
-const QString User = QStringLiteral("lingotak");
-const QString Password = QStringLiteral("Pass wört 7!");
-const QString From = QStringLiteral("lingotak@example.org");
-const QString To = QStringLiteral("info@example.org");
+using namespace TestMail;
 
-QStringList strings(const QJsonValue& value)
-{
-    QStringList list;
-    for (const QJsonValue& v : value.toArray())
-        list += v.toString();
-    return list;
-}
 
 // A port on loopback that nothing listens on.
 int closedPort()
