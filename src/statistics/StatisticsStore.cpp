@@ -44,22 +44,21 @@ DayValues StatisticsStore::dayValues(int userId, QDate day)
 // usr_running_exercise_practice_day_idx.
 std::optional<QDate> StatisticsStore::previousPracticeDay(int userId, QDate day)
 {
-    Rows rows =
-        m_db.exec(QStringLiteral("SELECT date_in FROM usr_running_exercise "
-                                 "WHERE usr_data_id = ? AND exercise_done AND edit_words > 0 "
-                                 "AND date_in < ? ORDER BY date_in DESC LIMIT 1"),
-                  {userId, day});
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.date(QStringLiteral("date_in"));
+    return practiceDay(QStringLiteral("date_in < ?"), userId, day);
 }
 
 std::optional<QDate> StatisticsStore::latestPracticeDayAfter(int userId, QDate day)
 {
+    return practiceDay(QStringLiteral("date_in > ?"), userId, day);
+}
+
+std::optional<QDate> StatisticsStore::practiceDay(const QString& dayCondition, int userId, QDate day)
+{
     Rows rows =
         m_db.exec(QStringLiteral("SELECT date_in FROM usr_running_exercise "
                                  "WHERE usr_data_id = ? AND exercise_done AND edit_words > 0 "
-                                 "AND date_in > ? ORDER BY date_in DESC LIMIT 1"),
+                                 "AND ") +
+                      dayCondition + QStringLiteral(" ORDER BY date_in DESC LIMIT 1"),
                   {userId, day});
     if (rows.isEmpty())
         return std::nullopt;

@@ -47,5 +47,8 @@ public:
     QList<WrongWord> wrongWords(int userId, int stage, QDate first, QDate last);
 
 private:
+    // The latest practice day that meets dayCondition (a fixed comparison of date_in).
+    std::optional<QDate> practiceDay(const QString& dayCondition, int userId, QDate day);
+
     Database& m_db;
 };
