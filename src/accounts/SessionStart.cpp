@@ -96,12 +96,13 @@ SessionStart::Outcome SessionStart::StartMain()
 
 SessionStart::Outcome SessionStart::checkVersion()
 {
-    // Versions are kept as text; one that is not a whole number is never offered.
+    // Compared on its text form, so the shared column may be text or an integer; a
+    // version that is not a whole number is never offered.
     Rows newer = m_ctx.ZConn.exec(
         QStringLiteral("SELECT version_id, necessary, download FROM version "
                        "WHERE prg_name = ? AND active = ? "
-                       "AND (CASE WHEN version ~ '^[[:space:]]*[+-]{0,1}[0-9]+[[:space:]]*$' "
-                       "THEN substring(version from '[+-]{0,1}[0-9]+')::numeric END) > ? "
+                       "AND (CASE WHEN version::text ~ '^[[:space:]]*[+-]{0,1}[0-9]+[[:space:]]*$' "
+                       "THEN substring(version::text from '[+-]{0,1}[0-9]+')::numeric END) > ? "
                        "ORDER BY version_id DESC"),
         {ProgramName, true, m_ctx.session.Programmversion});
     if (newer.isEmpty())
