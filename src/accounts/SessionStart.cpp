@@ -3,6 +3,7 @@
 #include "common/AppContext.h"
 #include "common/MessageService.h"
 #include "common/Text.h"
+#include "common/Wait.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -49,10 +50,7 @@ bool headRequestSucceeds(const QUrl& url, int timeoutMs)
 SessionStart::SessionStart(AppContext& ctx) : m_ctx(ctx)
 {
     openLink = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    endProgram = [] {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
-                                  Qt::QueuedConnection);
-    };
+    endProgram = [] { terminateApplication(); };
 }
 
 SessionStart::Outcome SessionStart::StartMain()

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 void processMessages()
 {
@@ -16,4 +17,27 @@ void waitUntil(const std::function<bool()>& done)
         if (!done())
             QThread::msleep(5);
     }
+}
+
+namespace {
+
+void exitOnceBackInMessageLoop()
+{
+    const int level = QThread::currentThread()->loopLevel();
+    if (level == 0)
+        return;
+    if (level > 1) {
+        // A modal box runs its own loop; ending now would take it away unanswered.
+        QTimer::singleShot(50, QCoreApplication::instance(), &exitOnceBackInMessageLoop);
+        return;
+    }
+    // exit(), not quit(): quit() first asks every window to close.
+    QCoreApplication::exit(0);
+}
+
+} // namespace
+
+void terminateApplication()
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), &exitOnceBackInMessageLoop);
 }

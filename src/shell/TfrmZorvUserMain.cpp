@@ -140,7 +140,7 @@ void TfrmZorvUserMain::showEvent(QShowEvent* event)
 void TfrmZorvUserMain::terminateApplication()
 {
     m_terminationRequested = true;
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    ::terminateApplication();
 }
 
 void TfrmZorvUserMain::FormShow()
