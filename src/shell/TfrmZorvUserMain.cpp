@@ -47,6 +47,14 @@ TfrmZorvUserMain::TfrmZorvUserMain(QWidget* parent, const QString& markerFolder)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     ui->txtCode->setValidator(nullptr);
+    // A focused button takes Enter as on a dialog, so Enter in the code field and a
+    // second Enter start the exercise. The picture buttons never take the focus:
+    // Tab passes them by and Space cannot press them.
+    for (QPushButton* button : {ui->btnLogin, ui->bBtnStart, ui->BBtnSend})
+        button->setAutoDefault(true);
+    for (QWidget* picture :
+         {ui->ABtnBeenden, ui->ABtnDemo, ui->ABtnInfo, ui->AdvGDIPPicture1, ui->PicQTX})
+        picture->setFocusPolicy(Qt::NoFocus);
 
     m_widgets.window = this;
     m_widgets.grpBoxLogin = ui->grpBoxLogin;
