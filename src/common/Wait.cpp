@@ -4,6 +4,8 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <exception>
+#include <memory>
 
 void processMessages()
 {
@@ -40,4 +42,24 @@ void exitOnceBackInMessageLoop()
 void terminateApplication()
 {
     QTimer::singleShot(0, QCoreApplication::instance(), &exitOnceBackInMessageLoop);
+}
+
+void runAside(const std::function<void()>& work)
+{
+    std::exception_ptr error;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }));
+    QEventLoop loop;
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The loop also ends when the application is told to end; work still finishes.
+    thread->wait();
+    if (error)
+        std::rethrow_exception(error);
 }
