@@ -15,7 +15,7 @@ LT_PG_BIN=/usr/lib/postgresql/15/bin
 # endpoint and the mail tests.
 LT_PACKAGES=(
     cmake g++ make pkg-config
-    qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-multimedia-dev
+    qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-multimedia-dev qt6-svg-dev
     libqt6sql6-psql libcurl4-openssl-dev
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     postgresql-15 xvfb xauth espeak-ng lame

@@ -345,6 +345,8 @@ private slots:
         QFETCH(int, openings);
         m_window->widgets().GrpBoxKontakt->show();
         txtCode()->setText(QStringLiteral("7K3QD"));
+        QApplication::setActiveWindow(m_window.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         auto* start = m_window->findChild<QWidget*>(from);
         QVERIFY(start);
         start->setFocus();

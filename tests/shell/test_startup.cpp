@@ -9,6 +9,7 @@
 #include "ui_TfrmZorvUserMain.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
