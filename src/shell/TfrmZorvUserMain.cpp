@@ -42,6 +42,15 @@ bool isEnter(const QKeyEvent* event)
 // Sizes in pixels, so that a screen of another resolution changes nothing.
 void setPixelFont(QWidget* widget, int pixels, bool bold = false)
 {
+    // Where Tahoma is missing (as on Linux desktops), a face of similar width keeps
+    // the captions within their places.
+    static const bool standIn = [] {
+        QFont::insertSubstitutions(QStringLiteral("Tahoma"),
+                                   {QStringLiteral("DejaVu Sans Condensed"),
+                                    QStringLiteral("Liberation Sans")});
+        return true;
+    }();
+    Q_UNUSED(standIn);
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(pixels);
     font.setBold(bold);
@@ -61,8 +70,10 @@ TfrmZorvUserMain::TfrmZorvUserMain(QWidget* parent, const QString& markerFolder)
     for (QWidget* box : {ui->grpBoxLogin, ui->grpBoxCode, ui->GrpBoxStatistik, ui->GrpBoxKontakt})
         setPixelFont(box, 11, true);
     for (QWidget* label : {ui->lblUsername, ui->lblPassword, ui->Label1, ui->Label3, ui->Label2,
-                           ui->Label4, ui->Label5})
+                           ui->Label4, ui->Label5}) {
         setPixelFont(label, 13, true);
+        label->adjustSize(); // placed by their left and top only
+    }
     for (QWidget* field : {ui->txtUserFirstName, ui->txtUserLastName, ui->txtCode, ui->txtKunde,
                            ui->txtEmail, ui->txtText})
         setPixelFont(field, 13);
