@@ -45,9 +45,9 @@ void setPixelFont(QWidget* widget, int pixels, bool bold = false)
     // Where Tahoma is missing (as on Linux desktops), a face of similar width keeps
     // the captions within their places.
     static const bool standIn = [] {
-        QFont::insertSubstitutions(QStringLiteral("Tahoma"),
-                                   {QStringLiteral("DejaVu Sans Condensed"),
-                                    QStringLiteral("Liberation Sans")});
+        QFont::insertSubstitutions(
+            QStringLiteral("Tahoma"),
+            {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Liberation Sans")});
         return true;
     }();
     Q_UNUSED(standIn);

@@ -329,8 +329,7 @@ private slots:
         QTest::newRow("name, Tab") << "txtKunde" << tab << "txtEmail" << 0;
         QTest::newRow("e-mail, Tab") << "txtEmail" << tab << "BBtnSend" << 0;
         QTest::newRow("Absenden, Tab") << "BBtnSend" << tab << "txtText" << 0;
-        QTest::newRow("message, Tab, round again")
-            << "txtText" << tab << "txtUserFirstName" << 0;
+        QTest::newRow("message, Tab, round again") << "txtText" << tab << "txtUserFirstName" << 0;
         QTest::newRow("code, Enter") << "txtCode" << enter << "bBtnStart" << 0;
         QTest::newRow("code, Enter twice") << "txtCode" << twice << "bBtnStart" << 1;
         QTest::newRow("name, Enter twice") << "txtKunde" << twice << "bBtnStart" << 1;

@@ -404,8 +404,12 @@ void TestTrainerWindow::soundPictures_data()
     QTest::addColumn<QString>("hint");
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("readOnlyWhilePlaying");
-    QTest::newRow("word") << "JImgPlayWord" << "Wort hören" << "101_1.mp3" << true;
-    QTest::newRow("sentence") << "JImgPlayRate" << "Satz anhören" << "101_2.mp3" << false;
+    QTest::newRow("word") << "JImgPlayWord"
+                          << "Wort hören"
+                          << "101_1.mp3" << true;
+    QTest::newRow("sentence") << "JImgPlayRate"
+                              << "Satz anhören"
+                              << "101_2.mp3" << false;
 }
 
 // A click on a sound picture plays that sound of the word asked; only the word sound
