@@ -55,8 +55,6 @@ QChar detectSeparator(const QString& text)
     for (const QChar c : text) {
         if (c == u'"')
             quoted = !quoted;
-        else if (!quoted && c == u'\n')
-            break;
         else if (!quoted && c == u',')
             ++commas;
         else if (!quoted && c == u';')

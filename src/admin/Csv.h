@@ -12,7 +12,7 @@ struct CsvRecord
 };
 
 // Reads a spreadsheet export: UTF-8 with or without BOM, comma or semicolon as the
-// separator (whichever the first record uses outside quotes), fields in double
+// separator (whichever the file uses more often outside quotes), fields in double
 // quotes with "" for a quote, line ends CRLF or LF. Blank lines are skipped; fields
 // are not trimmed. Throws InputRejected for a file that is not UTF-8 (naming the
 // line and guessing Latin-1/Windows-1252) or a quote that never closes.
