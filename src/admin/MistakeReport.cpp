@@ -163,7 +163,7 @@ ExerciseMistakes MistakeReport::load(const QString& code, const QDate& from, con
 QString mistakesTable(const ExerciseMistakes& r, int topForms)
 {
     QString t;
-    t += QStringLiteral("Übung %1%2 – %3, %4 Schülerinnen und Schüler geübt\n")
+    t += QStringLiteral("Übung %1%2 – %3, Übende: %4\n")
              .arg(r.code, r.title.isEmpty() ? QString() : QStringLiteral(" „%1“").arg(r.title),
                   rangeText(r))
              .arg(r.practised);
@@ -208,7 +208,7 @@ QByteArray mistakesHtml(const ExerciseMistakes& r, int topForms)
             ".rep { background: #fbd; } .mis { color: #c00; text-decoration: line-through; }\n"
             ".ins { background: #ffd27f; } .swp { background: #bdf; }\n"
             "</style>\n</head>\n<body>\n<h1>Fehler in Übung %1%2</h1>\n"
-            "<p>%3 · %4 Schülerinnen und Schüler haben geübt.</p>\n"
+            "<p>%3 · Übende: %4</p>\n"
             "<p>Vergleich: <span class=\"cmp\"><span class=\"rep\">x</span></span> statt eines "
             "Buchstabens, "
             "<span class=\"cmp\"><span class=\"mis\">x</span></span> fehlt, "

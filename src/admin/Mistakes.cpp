@@ -124,6 +124,8 @@ MistakeType classifyMistake(const QString& writtenText, const QString& wordText)
     static const QRegularExpression german(QStringLiteral("[äöüß]"));
     if (s.contains(german) || matchesVariants(s, w,
                                               {{QStringLiteral("qu"), QStringLiteral("qu|kw")},
+                                               {QStringLiteral("ee"), QStringLiteral("ee|ie|i")},
+                                               {QStringLiteral("oo"), QStringLiteral("oo|u")},
                                                {QStringLiteral("sh"), QStringLiteral("sh|sch")},
                                                {QStringLiteral("ck"), QStringLiteral("ck|k")},
                                                {QStringLiteral("c"), QStringLiteral("c|k")},

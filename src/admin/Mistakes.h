@@ -12,7 +12,7 @@ enum class MistakeType
     VW,               // v and w swapped
     IeEi,             // ie and ei swapped
     SilentLetter,     // a silent letter missing
-    GermanSpelling,   // k for c, sch for sh, z for s, kw for qu, umlauts or ß
+    GermanSpelling,   // k for c, sch for sh, z for s, kw for qu, ie for ee, u for oo, umlauts, ß
     Transposition,    // two neighbouring letters swapped
     Other,
 };

@@ -92,6 +92,10 @@ private slots:
                                  << "sun" << T::GermanSpelling;
         QTest::newRow("kw for qu") << "kwestion"
                                    << "question" << T::GermanSpelling;
+        QTest::newRow("ie for ee") << "grien"
+                                   << "green" << T::GermanSpelling;
+        QTest::newRow("u for oo") << "buk"
+                                  << "book" << T::GermanSpelling;
         QTest::newRow("umlaut") << "für"
                                 << "four" << T::GermanSpelling;
         QTest::newRow("two letters swapped") << "hosue"
@@ -189,8 +193,7 @@ private slots:
             m_fx->run({QStringLiteral("fehler"), QStringLiteral("FX7AB"), QStringLiteral("--html"),
                        html, QStringLiteral("--csv"), csv});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        QVERIFY2(run.out.contains(QStringLiteral(
-                     "Übung FX7AB „Tiere“ – alle Tage, 3 Schülerinnen und Schüler geübt")),
+        QVERIFY2(run.out.contains(QStringLiteral("Übung FX7AB „Tiere“ – alle Tage, Übende: 3")),
                  qPrintable(run.out));
         QVERIFY2(run.out.contains(
                      QRegularExpression(QStringLiteral("hause +3× h\\[o→a\\]use +anderer Fehler"))),
