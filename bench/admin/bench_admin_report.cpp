@@ -22,9 +22,9 @@ void report(const char* what, std::vector<double> ms, int rows)
     std::sort(ms.begin(), ms.end());
     const double median = ms[ms.size() / 2];
     const double p95 = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
-    std::printf(
-        "%-40s median %8.1f ms   p95 %8.1f ms   max %8.1f ms   (%d wrong forms per report)\n", what,
-        median, p95, ms.back(), rows);
+    std::printf("%-40s median %8.1f ms   p95 %8.1f ms   max %8.1f ms   (%d wrong forms in the last "
+                "report)\n",
+                what, median, p95, ms.back(), rows);
     std::fflush(stdout);
 }
 

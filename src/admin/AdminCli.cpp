@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 
@@ -187,6 +188,8 @@ std::unique_ptr<Database> connect(const Call& call)
     db->setParams(params);
     try {
         db->open();
+        // Every statement of the tool ends within a minute, answered or not.
+        db->exec(QStringLiteral("SELECT set_config('statement_timeout', '60s', false)"));
     } catch (const LtError& e) {
         throw DbConnectionError(QStringLiteral("Keine Verbindung zur Datenbank %1 auf %2:%3: %4")
                                     .arg(params.database, params.host)
@@ -202,6 +205,10 @@ int createExercise(const Call& call, QTextStream& out)
     if (call.words.size() != 3)
         throw UsageError(QStringLiteral("Bitte genau eine Wortliste angeben: "
                                         "lingotak-admin uebung anlegen LISTE.csv"));
+    const QString title = call.options.value(QStringLiteral("titel")).trimmed();
+    if (title.size() > 200 || title.contains(QRegularExpression(QStringLiteral("[\\x00-\\x1f]"))))
+        throw UsageError(QStringLiteral("Der Titel darf höchstens 200 Zeichen lang sein und keine "
+                                        "Steuerzeichen enthalten"));
     const QList<NewWord> words = parseWordList(readCsvFile(call.words.at(2)));
     auto db = connect(call);
     ExerciseCreator creator(*db);

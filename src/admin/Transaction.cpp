@@ -13,7 +13,10 @@ Transaction::Transaction(Database& db)
 {
     begin();
     try {
-        m_db.exec(QStringLiteral("SELECT set_config('lingotak.transaction', ?, true)"), {m_token});
+        // A lock held by another administration run is waited for, but not for ever.
+        m_db.exec(QStringLiteral("SELECT set_config('lingotak.transaction', ?, true), "
+                                 "set_config('lock_timeout', '30s', true)"),
+                  {m_token});
     } catch (...) {
         try {
             end(QStringLiteral("ROLLBACK"));
@@ -76,7 +79,7 @@ int Transaction::write(const QString& sql, QVariantList values)
         QSqlQuery query(QSqlDatabase::database(m_db.connectionName(), false));
         bool ok = query.prepare(sql);
         for (int i = 0; ok && i < values.size(); ++i)
-            query.bindValue(i, boundValue(values.at(i)));
+            query.bindValue(i, values.at(i)); // texts and numbers only
         ok = ok && query.exec();
         if (!ok)
             throw DbError(query.lastError().databaseText().isEmpty()
