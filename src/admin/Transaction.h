@@ -34,6 +34,4 @@ private:
     Database& m_db;
     QString m_token;
     bool m_done = false;
-    // The driver's own transaction calls, for a store whose exec() cannot send BEGIN.
-    bool m_driverTransaction = false;
 };
