@@ -74,11 +74,6 @@ lt_build_targets() {
     cmake --build "$LT_BUILD_DIR" -j2 --target "$@"
 }
 
-# lt_has_target NAME: the configured build folder has a target NAME.
-lt_has_target() {
-    cmake --build "$LT_BUILD_DIR" --target help 2>/dev/null | grep -qx "\.\.\. $1"
-}
-
 # A random password of letters and digits.
 lt_random_password() {
     local pw
