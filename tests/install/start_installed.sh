@@ -17,6 +17,7 @@ lt_xvfb_start "$RUN_DIR"
 # Qt speaks to the accessibility bus only when asked to or when a screen
 # reader is on.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
+# shellcheck disable=SC2016 # expanded by the inner shell, from the environment
 dbus-run-session -- bash -c '
     set -u
     "$PROGRAM" </dev/null >"$RUN_DIR/program.log" 2>&1 &
