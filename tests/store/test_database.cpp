@@ -22,7 +22,12 @@ private slots:
     {
         m_db = std::make_unique<TestDatabase>(QStringLiteral("store"));
         m_conn = std::make_unique<Database>(QStringLiteral("ZConnUnderTest"));
-        m_conn->setParams(m_db->params());
+        // These tests read columns that the program never reads, which its login may
+        // not: they connect as the server's superuser, as the fixture does.
+        ConnectionParams owner = m_db->params();
+        owner.user = qEnvironmentVariable("LT_PGUSER", QStringLiteral("postgres"));
+        owner.password = qEnvironmentVariable("LT_PGPASSWORD");
+        m_conn->setParams(owner);
     }
 
     void init() { m_db->clear(); }

@@ -22,6 +22,17 @@ void execRaw(const QString& connection, const QString& sql)
         fail(QStringLiteral("Test database: %1\n%2").arg(query.lastError().text(), sql.left(400)));
 }
 
+const QString ClientLogin = QStringLiteral("lt_test_client");
+const QString VerifyLogin = QStringLiteral("lt_test_verify");
+
+QString readSource(const QString& relativePath)
+{
+    QFile file(TestDatabase::sourceFile(relativePath));
+    if (!file.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("Cannot read ") + relativePath);
+    return QString::fromUtf8(file.readAll());
+}
+
 } // namespace
 
 ConnectionParams TestDatabase::serverParams()
@@ -65,10 +76,32 @@ TestDatabase::TestDatabase(const QString& tag)
     m_fixture->setParams(m_params);
     m_fixture->open();
 
-    QFile schema(sourceFile(QStringLiteral("db/schema.sql")));
-    if (!schema.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("Cannot read db/schema.sql"));
-    run(QString::fromUtf8(schema.readAll()));
+    run(readSource(QStringLiteral("db/schema.sql")));
+    run(readSource(QStringLiteral("db/roles.sql")));
+    createLogin(ClientLogin, QStringLiteral("lingotak_client"));
+    createLogin(VerifyLogin, QStringLiteral("lingotak_verify"));
+    m_params.user = ClientLogin;
+}
+
+// Logins are shared by all test databases of the server; each gets the run's password.
+void TestDatabase::createLogin(const QString& login, const QString& role)
+{
+    run(QStringLiteral("DO $$ BEGIN CREATE ROLE %1 LOGIN; "
+                       "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$")
+            .arg(login));
+    const QString alter = query(QStringLiteral("SELECT format('ALTER ROLE %I PASSWORD %L', ?::text, "
+                                               "?::text) AS sql"),
+                                {login, m_params.password})
+                              .text(QStringLiteral("sql"));
+    run(alter);
+    run(QStringLiteral("GRANT %1 TO %2").arg(role, login));
+}
+
+ConnectionParams TestDatabase::verifyParams() const
+{
+    ConnectionParams p = m_params;
+    p.user = VerifyLogin;
+    return p;
 }
 
 TestDatabase::~TestDatabase()

@@ -15,7 +15,11 @@ public:
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
 
+    // The program's login: it holds only the rights of lingotak_client (db/roles.sql),
+    // so a statement the roles do not allow fails its test.
     ConnectionParams params() const { return m_params; }
+    // The verification endpoint's login (lingotak_verify).
+    ConnectionParams verifyParams() const;
     QString name() const { return m_params.database; }
 
     // Runs fixture SQL (several statements allowed) as the superuser; fails the test on error.
@@ -29,6 +33,7 @@ public:
 
 private:
     static ConnectionParams serverParams();
+    void createLogin(const QString& login, const QString& role);
     ConnectionParams m_params;
     QString m_adminConnection;
     std::unique_ptr<Database> m_fixture;
