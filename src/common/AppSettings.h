@@ -16,6 +16,8 @@ struct AppSettings
     // leaves libpq's own default (prefer, ~/.postgresql/root.crt).
     QString DBSSLMode;
     QString DBSSLRootCert;
+    // Longest wait for one database statement, in seconds (DBTimeout).
+    int DBTimeout = 10;
 
     QString SMTPHost;
     int SMTPPort = 25;

@@ -98,6 +98,16 @@ AppSettings readConfig(const QString& path)
     optional(settings, QStringLiteral("DBPass"), config.strDBPass);
     optional(settings, QStringLiteral("DBSSLMode"), config.DBSSLMode);
     optional(settings, QStringLiteral("DBSSLRootCert"), config.DBSSLRootCert);
+    QString timeout;
+    optional(settings, QStringLiteral("DBTimeout"), timeout);
+    if (!timeout.isEmpty()) {
+        bool ok = false;
+        const int seconds = timeout.trimmed().toInt(&ok);
+        // Anything but a positive number of seconds, up to an hour, keeps the default:
+        // no value may turn the deadline off.
+        if (ok && seconds > 0 && seconds <= 3600)
+            config.DBTimeout = seconds;
+    }
     optional(settings, QStringLiteral("SMTPHost"), config.SMTPHost);
     QString smtpPort;
     optional(settings, QStringLiteral("SMTPPort"), smtpPort);

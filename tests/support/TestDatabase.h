@@ -3,6 +3,9 @@
 #include "store/Database.h"
 
 #include <QString>
+#include <memory>
+
+typedef struct pg_conn PGconn;
 
 // A fresh database of its own for one test program, made from db/schema.sql on the
 // server named by LT_PGHOST, LT_PGPORT, LT_PGUSER and LT_PGPASSWORD (scripts/test
@@ -20,6 +23,8 @@ public:
     ConnectionParams params() const { return m_params; }
     // The verification endpoint's login (lingotak_verify).
     ConnectionParams verifyParams() const;
+    // The superuser, for tests of the store itself rather than of the program's statements.
+    ConnectionParams ownerParams() const { return m_ownerParams; }
     QString name() const { return m_params.database; }
 
     // Runs fixture SQL (several statements allowed) as the superuser; fails the test on error.
@@ -31,10 +36,19 @@ public:
 
     static QString sourceFile(const QString& relativePath);
 
+    // Whether the suite may restart the server (scripts/test names its data folder).
+    static bool canRestartServer();
+    // Starts a restart of the server (pg_ctl, MODE fast or immediate); returns at
+    // once. waitForRestart() waits until the server accepts connections again.
+    static void startRestart(const QString& mode = QStringLiteral("fast"));
+    static bool waitForRestart(int timeoutMs = 60000);
+
 private:
     static ConnectionParams serverParams();
     void createLogin(const QString& login, const QString& role);
     ConnectionParams m_params;
-    QString m_adminConnection;
+    ConnectionParams m_ownerParams; // the superuser, for the fixture's own statements
+    std::unique_ptr<Database> m_admin;
     std::unique_ptr<Database> m_fixture;
+    PGconn* m_script = nullptr;
 };
