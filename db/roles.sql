@@ -97,14 +97,17 @@ GRANT UPDATE (usr_login_id, usr_data_id, type_exercise_id, edit_words, words_wro
               time_out, exercise_done)
     ON usr_running_exercise TO lingotak_client;
 
--- Wrong-answer rows: written by the trainer, read by the statistics.
-GRANT SELECT (usr_login_id, usr_data_id, word_exercise_id, exercise_level, usr_input)
+-- Wrong-answer rows: written by the trainer, read by the statistics. The store
+-- learns every new row's key back to note it in the row's receipt.
+GRANT SELECT (usr_running_login_id, usr_login_id, usr_data_id, word_exercise_id,
+              exercise_level, usr_input)
     ON usr_running_login TO lingotak_client;
 GRANT INSERT (usr_login_id, usr_data_id, word_exercise_id, exercise_level,
               type_exercise_id, usr_input)
     ON usr_running_login TO lingotak_client;
 
--- Error log: written only.
+-- Error log: written, never read back but for the new row's key (its receipt).
+GRANT SELECT (error_report_id) ON error_report TO lingotak_client;
 GRANT INSERT (error_number, error_description, is_user, user_id, error_time)
     ON error_report TO lingotak_client;
 
