@@ -118,6 +118,9 @@ DO $receipts$
 BEGIN
     IF to_regclass('write_receipt') IS NOT NULL THEN
         GRANT SELECT, INSERT, DELETE ON write_receipt TO lingotak_client;
+        -- Pruning locks the rows it deletes (FOR UPDATE SKIP LOCKED), which
+        -- PostgreSQL allows only with UPDATE on at least one column.
+        GRANT UPDATE (written_at) ON write_receipt TO lingotak_client;
     END IF;
 END
 $receipts$;
