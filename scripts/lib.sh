@@ -23,6 +23,8 @@ LT_PACKAGES=(
     postgresql-15 xvfb xauth espeak-ng lame fonts-dejavu-extra
     php-cli php-pgsql libsodium-dev python3-aiosmtpd
     libespeak-ng-dev libmp3lame-dev libmpg123-dev
+    file dpkg-dev lintian desktop-file-utils appstream gstreamer1.0-tools
+    dbus-daemon at-spi2-core gsettings-desktop-schemas python3-pyatspi x11-utils
 )
 
 lt_say() { printf 'lingotak: %s\n' "$*"; }
@@ -64,6 +66,15 @@ lt_build() {
     lt_say "building in $LT_BUILD_DIR"
     cmake -S "$LT_ROOT" -B "$LT_BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo
     cmake --build "$LT_BUILD_DIR" -j2
+}
+
+# lt_build_targets TARGET...: configures like lt_build but builds only the
+# targets named (e.g. lt_programs, without the tests).
+lt_build_targets() {
+    [[ -f $LT_ROOT/CMakeLists.txt ]] || lt_die "no CMakeLists.txt in $LT_ROOT"
+    lt_say "building $* in $LT_BUILD_DIR"
+    cmake -S "$LT_ROOT" -B "$LT_BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build "$LT_BUILD_DIR" -j2 --target "$@"
 }
 
 # A random password of letters and digits.
@@ -205,6 +216,22 @@ lt_pg_create_db() {
 SELECT format('CREATE DATABASE %I OWNER %I ENCODING ''UTF8'' TEMPLATE template0',
               :'name', :'owner')
 WHERE NOT EXISTS (SELECT FROM pg_database WHERE datname = :'name') \gexec
+SQL
+}
+
+# lt_pg_apply_roles PGDATA PORT DBNAME: creates the roles of db/roles.sql and
+# grants their rights on the tables of DBNAME (run schema.sql first).
+lt_pg_apply_roles() {
+    lt_pg_admin_psql "$1" "$2" -d "$3" -f - <"$LT_ROOT/db/roles.sql"
+}
+
+# lt_pg_login_in_role PGDATA PORT LOGIN PASSWORD GROUP: a login role that has
+# the rights of GROUP (one of the roles of db/roles.sql) and nothing else.
+lt_pg_login_in_role() {
+    local pgdata=$1 port=$2 login=$3 password=$4 group=$5
+    lt_pg_set_password "$pgdata" "$port" "$login" "$password"
+    lt_pg_admin_psql "$pgdata" "$port" -v login="$login" -v group="$group" <<'SQL'
+SELECT format('GRANT %I TO %I', :'group', :'login') \gexec
 SQL
 }
 
@@ -398,4 +425,57 @@ lt_verify_start() {
     done
     cat "$dir/server.log" >&2
     lt_die "could not start the verification endpoint (log: $dir/server.log)"
+}
+
+# ---------------------------------------------------------------------------
+# A headless X display, for the installed-program test and the screenshot
+# ---------------------------------------------------------------------------
+
+# lt_xvfb_start DIR: starts Xvfb with one 1024 x 768 screen on a free display
+# number and sets DISPLAY and LT_XVFB_PID; DIR takes its log.
+lt_xvfb_start() {
+    local dir=$1 fifo=$1/xvfb-display tries number=
+    rm -f "$fifo"
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" \
+        </dev/null >"$dir/xvfb.log" 2>&1 &
+    LT_XVFB_PID=$!
+    # The display number arrives on the pipe once the server is ready.
+    read -r -t 30 number <"$fifo" || true
+    rm -f "$fifo"
+    [[ $number =~ ^[0-9]+$ ]] || {
+        cat "$dir/xvfb.log" >&2
+        lt_die "Xvfb did not start"
+    }
+    export DISPLAY=:$number
+    for ((tries = 0; tries < 50; tries++)); do
+        xdpyinfo >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    lt_die "Xvfb on $DISPLAY does not answer"
+}
+
+lt_xvfb_stop() {
+    if [[ -n ${LT_XVFB_PID:-} ]]; then
+        kill "$LT_XVFB_PID" 2>/dev/null || true
+        wait "$LT_XVFB_PID" 2>/dev/null || true
+        LT_XVFB_PID=
+    fi
+}
+
+# lt_wait_for_window TITLE SECONDS: waits until a window whose title begins with
+# TITLE exists on DISPLAY (Qt adds " — <application>" to it).
+lt_wait_for_window() {
+    local title=$1 seconds=$2 tries
+    for ((tries = 0; tries < seconds * 10; tries++)); do
+        xwininfo -root -tree 2>/dev/null | grep -qF "\"$title" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# lt_grab_screen FILE: the whole screen of DISPLAY as PNG.
+lt_grab_screen() {
+    gst-launch-1.0 -q ximagesrc display-name="$DISPLAY" use-damage=false show-pointer=false num-buffers=1 \
+        ! videoconvert ! pngenc ! filesink location="$1" >/dev/null
 }

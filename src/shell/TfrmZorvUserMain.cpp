@@ -221,6 +221,7 @@ void TfrmZorvUserMain::FormShow()
         return;
     }
     ctx.settings = settings;
+    applyTlsSettings(settings);
 
     try {
         ctx.ZConn.close();

@@ -279,10 +279,10 @@ private slots:
         std::unique_ptr<FakeVerifier> fake;
         QString url;
         if (server == QStringLiteral("php")) {
-            php = std::make_unique<VerifyEndpoint>(m_db->params());
+            php = std::make_unique<VerifyEndpoint>(m_db->verifyParams());
         } else if (server == QStringLiteral("php, no database")) {
             php = std::make_unique<VerifyEndpoint>(
-                m_db->params(),
+                m_db->verifyParams(),
                 QStringLiteral("pgsql:host=127.0.0.1;port=%1;dbname=x").arg(closedPort()));
         } else if (server == QStringLiteral("nothing")) {
             url = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());

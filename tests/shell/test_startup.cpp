@@ -157,6 +157,44 @@ private slots:
         QVERIFY(main.ctx.settings.strDBServer.isEmpty());
     }
 
+    // The test server offers no TLS: a mode that insists on it must keep the
+    // program from connecting, so the setting is known to reach the client library.
+    void tlsSettingsReachTheConnection_data()
+    {
+        QTest::addColumn<QString>("tls");
+        QTest::addColumn<bool>("connects");
+        QTest::newRow("disable") << QStringLiteral("<DBSSLMode>disable</DBSSLMode>") << true;
+        QTest::newRow("prefer") << QStringLiteral("<DBSSLMode>prefer</DBSSLMode>") << true;
+        QTest::newRow("require") << QStringLiteral("<DBSSLMode>require</DBSSLMode>") << false;
+        QTest::newRow("verify-full") << QStringLiteral("<DBSSLMode>verify-full</DBSSLMode>"
+                                                       "<DBSSLRootCert>/nonexistent/root.crt"
+                                                       "</DBSSLRootCert>")
+                                     << false;
+        QTest::newRow("unknown mode") << QStringLiteral("<DBSSLMode>sometimes</DBSSLMode>") << false;
+    }
+
+    void tlsSettingsReachTheConnection()
+    {
+        QFETCH(QString, tls);
+        QFETCH(bool, connects);
+        RecordingMessages messages;
+        QByteArray xml = config(serverPort());
+        xml.replace("</config>", tls.toUtf8() + "</config>");
+        auto folder = programFolder(xml);
+        Started s = start(*folder);
+        QCOMPARE(s.main().ctx.ZConn.isOpen(), connects);
+        QCOMPARE(s.main().failedConnectAttempts(),
+                 connects ? 0 : TfrmZorvUserMain::MaxConnectAttempts);
+        QVERIFY(messages.shown.isEmpty());
+    }
+
+    void cleanup()
+    {
+        // TLS settings live in the environment for the connections that follow.
+        qunsetenv("PGSSLMODE");
+        qunsetenv("PGSSLROOTCERT");
+    }
+
     void refusingServerGetsTwentySilentAttempts()
     {
         QTcpServer probe;
