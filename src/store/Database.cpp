@@ -465,6 +465,8 @@ void Database::connect(const QDeadlineTimer& deadline)
         throw DbConnectionError(error);
     }
     PQsetnonblocking(conn, 1);
+    // Server notices would go to standard error; the program keeps no log but its table.
+    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
     m_conn = conn;
     m_inTransaction = false;
 }
