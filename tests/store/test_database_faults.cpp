@@ -144,7 +144,7 @@ private slots:
         QTest::newRow("insert once") << "insert once" << 1 << false << 2;
         QTest::newRow("insert once, three answers lost") << "insert once" << 3 << false << 2;
         // Not repeatable: reported, and stored by the server once.
-        QTest::newRow("plain insert") << "plain insert" << 1 << true << 2;
+        QTest::newRow("plain insert") << "plain insert" << 1 << true << 3;
     }
 
     void lostAnswerWritesOnce()
@@ -155,6 +155,8 @@ private slots:
         QFETCH(int, rows);
         m_db->run(QStringLiteral("INSERT INTO usr_running_login (usr_login_id) VALUES (0)"));
         m_conn->exec(QStringLiteral("SELECT 1")); // the session is set up
+        if (reported)
+            act(*m_conn, action); // prepared: the answer lost is that of the insert itself
         const int droppedBefore = m_proxy->dropped();
         m_proxy->dropAfterReplies(drops);
         QElapsedTimer timer;
