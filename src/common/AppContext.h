@@ -14,4 +14,8 @@ struct AppContext
     AppSettings settings;
     Database ZConn;
     Mp3Player* mp3player = nullptr;
+    // This account's local data folder on this computer (the login note, the outbox);
+    // empty unless this run holds the single-instance marker, which keeps the folder
+    // to one run at a time.
+    QString localData;
 };

@@ -12,6 +12,7 @@
 #include "exercise/ExerciseSelection.h"
 #include "shell/Centring.h"
 #include "shell/ConfigReader.h"
+#include "shell/LocalData.h"
 #include "shell/SingleInstance.h"
 #include "shell/TfrmZorvUserSplash.h"
 #include "statistics/TfrmZorvUserStatistic.h"
@@ -31,6 +32,10 @@ TfrmZorvUserMain* frmZorvUserMain = nullptr;
 namespace {
 
 const QString ConfigProblem = QStringLiteral("Problem mit der config.xml");
+const QString UnsafeMarker =
+    QStringLiteral("Die Sperre gegen einen zweiten Start lässt sich nicht sicher setzen:\n");
+const QString NoLocalData =
+    QStringLiteral("Übungsergebnisse werden auf diesem Rechner nicht zwischengespeichert.");
 
 bool isEnter(const QKeyEvent* event)
 {
@@ -39,7 +44,7 @@ bool isEnter(const QKeyEvent* event)
 
 } // namespace
 
-TfrmZorvUserMain::TfrmZorvUserMain(QWidget* parent, const QString& markerFolder)
+TfrmZorvUserMain::TfrmZorvUserMain(QWidget* parent, const QString& localFolder)
     : QWidget(parent), ui(new Ui::TfrmZorvUserMain)
 {
     ui->setupUi(this);
@@ -97,7 +102,7 @@ TfrmZorvUserMain::TfrmZorvUserMain(QWidget* parent, const QString& markerFolder)
     for (QLineEdit* field : {ui->txtCode, ui->txtKunde, ui->txtEmail, ui->txtText})
         field->installEventFilter(this);
 
-    FormCreate(markerFolder);
+    FormCreate(localFolder);
 }
 
 TfrmZorvUserMain::~TfrmZorvUserMain()
@@ -105,17 +110,32 @@ TfrmZorvUserMain::~TfrmZorvUserMain()
     delete ui;
 }
 
-void TfrmZorvUserMain::FormCreate(const QString& markerFolder)
+void TfrmZorvUserMain::FormCreate(const QString& localFolder)
 {
     ctx.session.strDataPath = QCoreApplication::applicationDirPath() + u'/';
 
-    m_marker = std::make_unique<SingleInstanceMarker>(QStringLiteral("ZV_LT-Trainer"), markerFolder);
-    if (m_marker->alreadyExists()) {
+    m_marker = std::make_unique<SingleInstanceMarker>(QStringLiteral("ZV_LT-Trainer"), localFolder);
+    switch (m_marker->state()) {
+    case SingleInstanceMarker::State::HeldElsewhere:
         showWarning(QStringLiteral("Fehler: 0x00000010\n\rMeldung: Der ZV_Trainer ist bereits aktiv!"
                                    "\n\r\n\rSie können maximal eine Instanz dieser Anwendung auf "
                                    "Ihrem Rechner verwenden.\n\rDiese Instanz wird nach dem "
                                    "Ladevorgang automatisch beendet."));
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        break;
+    case SingleInstanceMarker::State::Unsafe:
+        // Without the marker two runs could share the local data: the run goes on
+        // without it, and says so.
+        showWarning(UnsafeMarker + m_marker->problem() + u'\n' + NoLocalData);
+        break;
+    case SingleInstanceMarker::State::Held: {
+        QString problem;
+        ctx.localData = localDataFolder(
+            localFolder.isEmpty() ? QString() : localFolder + QStringLiteral("/data"), problem);
+        if (ctx.localData.isEmpty())
+            reportLocalDataProblem(problem);
+        break;
+    }
     }
 
     const QList<QScreen*> screens = QGuiApplication::screens();
@@ -125,6 +145,14 @@ void TfrmZorvUserMain::FormCreate(const QString& markerFolder)
     resize(monitor);
     const QPoint origin = centredPanelOrigin(monitor);
     ui->JvgGrpBoxMain->move(origin);
+}
+
+void TfrmZorvUserMain::reportLocalDataProblem(const QString& problem)
+{
+    if (m_localDataProblemShown)
+        return;
+    m_localDataProblemShown = true;
+    showWarning(NoLocalData + u'\n' + problem);
 }
 
 void TfrmZorvUserMain::showEvent(QShowEvent* event)
