@@ -1,5 +1,6 @@
 #include "accounts/SessionStart.h"
 
+#include "accounts/LoginNote.h"
 #include "common/AppContext.h"
 #include "common/MessageService.h"
 #include "common/Text.h"
@@ -68,6 +69,7 @@ SessionStart::Outcome SessionStart::StartMain()
         return Outcome::Completed;
 
     GetMyHostAddress();
+    closeDeadRun();
 
     // A second computer must not work under an account that is still logged in; an
     // open row older than an hour is taken for a run that ended without logging out.
@@ -91,7 +93,25 @@ SessionStart::Outcome SessionStart::StartMain()
                                         "VALUES (?, ?, ?, ?, ?) RETURNING usr_login_id"),
                          {now, now.date(), s.usr_data_id, true, s.UserIP});
     s.usr_login_id = inserted.integer(QStringLiteral("usr_login_id"));
+    LoginNote(m_ctx.localData).write({s.usr_data_id, s.usr_login_id, now});
     return Outcome::Completed;
+}
+
+void SessionStart::closeDeadRun()
+{
+    LoginNote note(m_ctx.localData);
+    const std::optional<LoginNote::Entry> dead = note.read();
+    if (dead) {
+        // Closed as its own logout record would have done; a row closed meanwhile
+        // (by an administrator) keeps its times.
+        m_ctx.ZConn.exec(QStringLiteral("UPDATE usr_login_history SET login_attempt = ?, "
+                                        "logout_time = ?, active = ? "
+                                        "WHERE usr_login_id = ? AND usr_data_id = ? "
+                                        "AND login_time = ? AND logout_time IS NULL"),
+                         {1, QDateTime::currentDateTime(), false, dead->usrLoginId,
+                          dead->usrDataId, dead->loginTime});
+    }
+    note.remove();
 }
 
 SessionStart::Outcome SessionStart::checkVersion()
@@ -171,6 +191,7 @@ void SessionStart::recordLogout()
                                     "usr_data_id = ?, logout_time = ?, active = ? "
                                     "WHERE usr_login_id = ?"),
                      {1, s.usr_data_id, QDateTime::currentDateTime(), false, s.usr_login_id});
+    LoginNote(m_ctx.localData).remove();
 }
 
 QString SessionStart::verificationId(quint32 first, quint32 second, const QDateTime& localNow)

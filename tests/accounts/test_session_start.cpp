@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -359,6 +360,81 @@ private slots:
             qunsetenv("TZ");
         tzset();
         QCOMPARE(made, id);
+    }
+
+    void aDeadRunOnThisComputerIsClosedAtTheNextLogin_data()
+    {
+        QTest::addColumn<QString>("deadUser"); // logged in when the run died
+        QTest::addColumn<QString>("deadPassword");
+        QTest::addColumn<bool>("openElsewhere"); // lena is also logged in on another computer
+
+        QTest::newRow("the same pupil") << "lena" << "Sonne7" << false;
+        QTest::newRow("another pupil") << "twin" << "erste" << false;
+        QTest::newRow("the same pupil, also open elsewhere") << "lena" << "Sonne7" << true;
+    }
+
+    void aDeadRunOnThisComputerIsClosedAtTheNextLogin()
+    {
+        QFETCH(QString, deadUser);
+        QFETCH(QString, deadPassword);
+        QFETCH(bool, openElsewhere);
+        RecordingMessages messages;
+        int dead = 0;
+        QString note;
+        {
+            auto w = window();
+            w->logIn(deadUser, deadPassword);
+            dead = w->session().usr_login_id;
+            note = w->main().ctx.localData + QStringLiteral("/login-note");
+            QVERIFY(dead > 0);
+            QVERIFY(QFileInfo::exists(note));
+        } // the run dies: no close, no logout record
+        QVERIFY(loginRow(dead).value(QStringLiteral("logout_time")).isNull());
+        const int elsewhere = openElsewhere ? addEarlierLogin(2, 0, 5, false) : 0;
+
+        auto w = window();
+        w->logIn(QStringLiteral("lena"), QStringLiteral("Sonne7"));
+        const Rows row = loginRow(dead);
+        QVERIFY(!row.boolean(QStringLiteral("active")));
+        QCOMPARE(row.integer(QStringLiteral("login_attempt")), 1);
+        QCOMPARE(row.integer(QStringLiteral("usr_data_id")), deadUser == "lena" ? 2 : 4);
+        QVERIFY(qAbs(row.dateTime(QStringLiteral("logout_time"))
+                         .secsTo(QDateTime::currentDateTime())) < 60);
+        if (openElsewhere) {
+            // A login on another computer is no dead run of ours: the guard still counts it.
+            QCOMPARE(messages.texts(), QStringList{StillActive});
+            QVERIFY(loginRow(elsewhere).value(QStringLiteral("logout_time")).isNull());
+            QVERIFY(!QFileInfo::exists(note));
+            return;
+        }
+        QCOMPARE(messages.texts(), QStringList());
+        const int id = w->session().usr_login_id;
+        QVERIFY(id > dead);
+        QVERIFY(QFileInfo::exists(note));
+        // The logout record drops the note of its own run.
+        QVERIFY(w->main().close());
+        QVERIFY(!QFileInfo::exists(note));
+        QVERIFY(!loginRow(id).boolean(QStringLiteral("active")));
+    }
+
+    void aNoteNeverClosesAnotherRow()
+    {
+        RecordingMessages messages;
+        QString data;
+        {
+            auto w = window();
+            w->logIn(QStringLiteral("lena"), QStringLiteral("Sonne7"));
+            data = w->main().ctx.localData;
+        }
+        // The database starts afresh, and an open row of today gets the noted key.
+        loadAccounts(*m_db, QStringLiteral("$argon2id$x"));
+        const int open = addEarlierLogin(2, 0, 10, false);
+        QVERIFY(QFileInfo::exists(data + QStringLiteral("/login-note")));
+
+        auto w = window();
+        w->logIn(QStringLiteral("lena"), QStringLiteral("Sonne7"));
+        QCOMPARE(messages.texts(), QStringList{StillActive});
+        QVERIFY(loginRow(open).value(QStringLiteral("logout_time")).isNull());
     }
 
     void logoutRecord()
