@@ -30,7 +30,7 @@ std::optional<LoginNote::Entry> LoginNote::read() const
     bool loginOk = false;
     const Entry entry{fields[0].toInt(&dataOk), fields[1].toInt(&loginOk),
                       QDateTime::fromString(QString::fromLatin1(fields[2]), TimeFormat)};
-    if (!dataOk || !loginOk || entry.usrLoginId <= 0 || !entry.loginTime.isValid())
+    if (!dataOk || !loginOk || entry.usrLoginId < 0 || !entry.loginTime.isValid())
         return std::nullopt;
     return entry;
 }

@@ -16,7 +16,7 @@ public:
     struct Entry
     {
         int usrDataId = 0;
-        int usrLoginId = 0;
+        int usrLoginId = 0; // 0 until the row is written
         QDateTime loginTime;
     };
 

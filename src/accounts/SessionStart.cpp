@@ -86,14 +86,18 @@ SessionStart::Outcome SessionStart::StartMain()
         return Outcome::Refused;
     }
 
+    // Noted before the row is written: a run killed right after the insert has
+    // its row closed at the next login all the same.
     const QDateTime now = QDateTime::currentDateTime();
+    LoginNote note(m_ctx.localData);
+    note.write({s.usr_data_id, 0, now});
     const Rows inserted =
         m_ctx.ZConn.exec(QStringLiteral("INSERT INTO usr_login_history "
                                         "(login_time, login_date, usr_data_id, active, ip_adress) "
                                         "VALUES (?, ?, ?, ?, ?) RETURNING usr_login_id"),
                          {now, now.date(), s.usr_data_id, true, s.UserIP});
     s.usr_login_id = inserted.integer(QStringLiteral("usr_login_id"));
-    LoginNote(m_ctx.localData).write({s.usr_data_id, s.usr_login_id, now});
+    note.write({s.usr_data_id, s.usr_login_id, now});
     return Outcome::Completed;
 }
 
@@ -102,14 +106,17 @@ void SessionStart::closeDeadRun()
     LoginNote note(m_ctx.localData);
     const std::optional<LoginNote::Entry> dead = note.read();
     if (dead) {
-        // Closed as its own logout record would have done; a row closed meanwhile
-        // (by an administrator) keeps its times.
+        // Closed as its own logout record would have done. The account and the login
+        // time name the row even before its key was known; a row closed meanwhile (by
+        // an administrator) keeps its times.
         m_ctx.ZConn.exec(QStringLiteral("UPDATE usr_login_history SET login_attempt = ?, "
                                         "logout_time = ?, active = ? "
-                                        "WHERE usr_login_id = ? AND usr_data_id = ? "
-                                        "AND login_time = ? AND logout_time IS NULL"),
-                         {1, QDateTime::currentDateTime(), false, dead->usrLoginId,
-                          dead->usrDataId, dead->loginTime});
+                                        "WHERE usr_data_id = ? AND login_date = ? "
+                                        "AND login_time = ? AND logout_time IS NULL "
+                                        "AND (usr_login_id = ? OR ? = 0)"),
+                         {1, QDateTime::currentDateTime(), false, dead->usrDataId,
+                          dead->loginTime.date(), dead->loginTime, dead->usrLoginId,
+                          dead->usrLoginId});
     }
     note.remove();
 }

@@ -3,6 +3,7 @@
 // second open login, the login-history row and the logout record.
 #include "AccountsFixture.h"
 #include "accounts/LoginController.h"
+#include "accounts/LoginNote.h"
 #include "accounts/SessionStart.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
@@ -367,10 +368,12 @@ private slots:
         QTest::addColumn<QString>("deadUser"); // logged in when the run died
         QTest::addColumn<QString>("deadPassword");
         QTest::addColumn<bool>("openElsewhere"); // lena is also logged in on another computer
+        QTest::addColumn<bool>("keyKnown");      // the run died after learning its row's key
 
-        QTest::newRow("the same pupil") << "lena" << "Sonne7" << false;
-        QTest::newRow("another pupil") << "twin" << "erste" << false;
-        QTest::newRow("the same pupil, also open elsewhere") << "lena" << "Sonne7" << true;
+        QTest::newRow("the same pupil") << "lena" << "Sonne7" << false << true;
+        QTest::newRow("another pupil") << "twin" << "erste" << false << true;
+        QTest::newRow("the same pupil, also open elsewhere") << "lena" << "Sonne7" << true << true;
+        QTest::newRow("killed right after the insert") << "lena" << "Sonne7" << false << false;
     }
 
     void aDeadRunOnThisComputerIsClosedAtTheNextLogin()
@@ -378,6 +381,7 @@ private slots:
         QFETCH(QString, deadUser);
         QFETCH(QString, deadPassword);
         QFETCH(bool, openElsewhere);
+        QFETCH(bool, keyKnown);
         RecordingMessages messages;
         int dead = 0;
         QString note;
@@ -387,7 +391,15 @@ private slots:
             dead = w->session().usr_login_id;
             note = w->main().ctx.localData + QStringLiteral("/login-note");
             QVERIFY(dead > 0);
-            QVERIFY(QFileInfo::exists(note));
+            LoginNote noted(w->main().ctx.localData);
+            QVERIFY(noted.read().has_value());
+            QCOMPARE(noted.read()->usrLoginId, dead);
+            if (!keyKnown) {
+                // As the note stood between the insert and learning the key.
+                LoginNote::Entry entry = *noted.read();
+                entry.usrLoginId = 0;
+                QVERIFY(noted.write(entry));
+            }
         } // the run dies: no close, no logout record
         QVERIFY(loginRow(dead).value(QStringLiteral("logout_time")).isNull());
         const int elsewhere = openElsewhere ? addEarlierLogin(2, 0, 5, false) : 0;
