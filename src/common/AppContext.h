@@ -5,6 +5,7 @@
 #include "store/Database.h"
 
 class Mp3Player;
+class PracticeRecords;
 
 // What the main window owns and every subsystem works with: the session fields,
 // the settings, the one connection and the one sound player.
@@ -18,4 +19,7 @@ struct AppContext
     // empty unless this run holds the single-instance marker, which keeps the folder
     // to one run at a time.
     QString localData;
+    // Sends the progress records through the local outbox; null when there is none
+    // (the records then go straight to the database).
+    PracticeRecords* records = nullptr;
 };

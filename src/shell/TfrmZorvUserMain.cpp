@@ -10,6 +10,8 @@
 #include "common/libZorv.h"
 #include "contact/ContactController.h"
 #include "exercise/ExerciseSelection.h"
+#include "exercise/Outbox.h"
+#include "exercise/PracticeRecords.h"
 #include "shell/Centring.h"
 #include "shell/ConfigReader.h"
 #include "shell/LocalData.h"
@@ -132,8 +134,18 @@ void TfrmZorvUserMain::FormCreate(const QString& localFolder)
         QString problem;
         ctx.localData = localDataFolder(
             localFolder.isEmpty() ? QString() : localFolder + QStringLiteral("/data"), problem);
-        if (ctx.localData.isEmpty())
+        if (ctx.localData.isEmpty()) {
             reportLocalDataProblem(problem);
+            break;
+        }
+        try {
+            m_records = new PracticeRecords(
+                ctx.ZConn, std::make_unique<Outbox>(Outbox::fileIn(ctx.localData)), this);
+            ctx.records = m_records;
+        } catch (const OutboxError& e) {
+            // The records then go straight to the database, as without an outbox.
+            reportLocalDataProblem(e.message());
+        }
         break;
     }
     }
@@ -219,6 +231,10 @@ void TfrmZorvUserMain::FormShow()
         terminateApplication();
         return;
     }
+
+    // Records that an earlier run could not send go first.
+    if (ctx.records && ctx.ZConn.isOpen())
+        ctx.records->flush();
 
     s.SoundPfad = GetSpecialFolder(CSIDL_COMMON_APPDATA) + QStringLiteral("/Zorvik-LT/Sound/");
     if (!QFileInfo(s.SoundPfad).isDir())

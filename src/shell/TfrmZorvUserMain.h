@@ -13,6 +13,7 @@ class TfrmZorvUserMain;
 class ContactController;
 class ExerciseSelection;
 class LoginController;
+class PracticeRecords;
 class QtMp3Player;
 class SingleInstanceMarker;
 
@@ -67,6 +68,7 @@ private:
     LoginController* m_login = nullptr;
     ExerciseSelection* m_exercise = nullptr;
     ContactController* m_contact = nullptr;
+    PracticeRecords* m_records = nullptr;
     bool m_shownOnce = false;
     bool m_runFormShowOnShow = true;
     bool m_terminationRequested = false;
