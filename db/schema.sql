@@ -123,6 +123,11 @@ CREATE TABLE IF NOT EXISTS usr_running_exercise (
 CREATE INDEX IF NOT EXISTS usr_running_exercise_user_exercise_idx
     ON usr_running_exercise (usr_data_id, type_exercise_id);
 
+-- Has this pupil an attempt at the exercise that is marked done?
+CREATE INDEX IF NOT EXISTS usr_running_exercise_done_idx
+    ON usr_running_exercise (usr_data_id, type_exercise_id)
+    WHERE exercise_done;
+
 -- Daily statistics of one day and word statistics over a date range.
 CREATE INDEX IF NOT EXISTS usr_running_exercise_user_day_idx
     ON usr_running_exercise (usr_data_id, date_in);
