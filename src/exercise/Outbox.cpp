@@ -87,8 +87,8 @@ public:
     Statement& bind(int index, const QString& value)
     {
         const QByteArray utf8 = value.toUtf8();
-        check(sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()),
-                                SQLITE_TRANSIENT));
+        check(
+            sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
         return *this;
     }
     // True while there is a row to read.
@@ -215,8 +215,7 @@ void Outbox::run(const char* sql)
 namespace {
 
 // Runs a unit of work in one transaction; rolls it back when anything fails.
-template <typename Work>
-void inTransaction(sqlite3* db, Work work)
+template <typename Work> void inTransaction(sqlite3* db, Work work)
 {
     if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         throw OutboxError(QString::fromUtf8(sqlite3_errmsg(db)));
@@ -271,8 +270,8 @@ qint64 Outbox::queueStart(int usrLoginId, int usrDataId, int exerciseId, const Q
     return r.attempt;
 }
 
-qint64 Outbox::queueStageEnd(qint64 attempt, qint64 knownProgressId, int usrLoginId,
-                             int usrDataId, int exerciseId, int editWords, int wrongCount,
+qint64 Outbox::queueStageEnd(qint64 attempt, qint64 knownProgressId, int usrLoginId, int usrDataId,
+                             int exerciseId, int editWords, int wrongCount,
                              const QDateTime& timeOut)
 {
     PracticeRecord r;
@@ -326,9 +325,9 @@ Outbox::Replay Outbox::replay(const Sender& send)
     while (true) {
         PracticeRecord r;
         {
-            Statement next(*this, (QByteArray("SELECT ") + RecordColumns +
-                                   " FROM record ORDER BY seq LIMIT 1")
-                                      .constData());
+            Statement next(
+                *this, (QByteArray("SELECT ") + RecordColumns + " FROM record ORDER BY seq LIMIT 1")
+                           .constData());
             if (!next.step())
                 return result;
             r = next.record();
@@ -378,8 +377,8 @@ Outbox::Replay Outbox::replay(const Sender& send)
 QList<PracticeRecord> Outbox::pending() const
 {
     QList<PracticeRecord> records;
-    Statement all(*this,
-                  (QByteArray("SELECT ") + RecordColumns + " FROM record ORDER BY seq").constData());
+    Statement all(
+        *this, (QByteArray("SELECT ") + RecordColumns + " FROM record ORDER BY seq").constData());
     while (all.step())
         records.append(all.record());
     return records;

@@ -87,8 +87,8 @@ public:
     // whole row). Returns the attempt's local key.
     qint64 queueStageEnd(qint64 attempt, qint64 knownProgressId, int usrLoginId, int usrDataId,
                          int exerciseId, int editWords, int wrongCount, const QDateTime& timeOut);
-    void queueWrongAnswer(qint64 attempt, int usrLoginId, int usrDataId, int exerciseId,
-                          int wordId, int stage, const QString& input);
+    void queueWrongAnswer(qint64 attempt, int usrLoginId, int usrDataId, int exerciseId, int wordId,
+                          int stage, const QString& input);
 
     struct Replay
     {

@@ -176,8 +176,8 @@ qint64 PracticeRecords::send(const PracticeRecord& r, qint64 progressId)
         return store.insertProgressEnd(r.usrLoginId, r.usrDataId, r.exerciseId, r.editWords,
                                        r.wrongCount, r.at, r.receipt);
     case PracticeRecord::Kind::WrongAnswer:
-        store.insertWrongAnswer(r.usrLoginId, r.wordId, r.stage, r.exerciseId, r.input,
-                                r.usrDataId, r.receipt);
+        store.insertWrongAnswer(r.usrLoginId, r.wordId, r.stage, r.exerciseId, r.input, r.usrDataId,
+                                r.receipt);
         return 0;
     }
     return 0;
@@ -189,9 +189,10 @@ void PracticeRecords::reportRefusals()
         return;
     for (const RefusedRecord& refused : m_outbox->unreportedRefusals()) {
         const PracticeRecord& r = refused.record;
-        const QString kind = r.kind == PracticeRecord::Kind::Start      ? QStringLiteral("Start")
-                             : r.kind == PracticeRecord::Kind::StageEnd ? QStringLiteral("Stufenende")
-                                                                        : QStringLiteral("Fehler");
+        const QString kind = r.kind == PracticeRecord::Kind::Start ? QStringLiteral("Start")
+                             : r.kind == PracticeRecord::Kind::StageEnd
+                                 ? QStringLiteral("Stufenende")
+                                 : QStringLiteral("Fehler");
         const QString description =
             QStringLiteral("Übungseintrag abgelehnt und lokal aufbewahrt (%1, Beleg %2, Anmeldung "
                            "%3, Übung %4): %5")

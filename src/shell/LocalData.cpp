@@ -40,7 +40,9 @@ QString localDataFolder(const QString& dataHome, QString& problem)
     }
     // Practice records and login ids are nobody else's business.
     const QByteArray path = QFile::encodeName(folder);
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
         problem = folder + QStringLiteral(" gehört nicht diesem Benutzer");
         return {};

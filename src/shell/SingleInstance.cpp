@@ -27,7 +27,9 @@ bool privateFolder(const struct stat& st, uid_t uid)
 QString SingleInstanceMarker::lockFolder(const QString& runtimeDir, const QString& tmpParent,
                                          uid_t uid, QString& problem)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (runtimeDir.startsWith(u'/') &&
         ::lstat(QFile::encodeName(runtimeDir).constData(), &st) == 0 && privateFolder(st, uid))
         return runtimeDir;
@@ -71,7 +73,9 @@ void SingleInstanceMarker::take(const QString& folder, const QString& name)
                     (errno == ELOOP ? QStringLiteral("ist ein Verweis") : systemError(errno));
         return;
     }
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
         m_problem = path + QStringLiteral(" ist keine eigene Datei");
         ::close(m_fd);

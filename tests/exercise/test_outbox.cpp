@@ -45,7 +45,9 @@ struct Server
 
 int fileMode(const QString& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
@@ -306,8 +308,8 @@ private slots:
         rlimit saved{};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
         rlimit full = saved;
-        full.rlim_cur = rlim_t(QFileInfo(path() + QStringLiteral("-wal")).size() +
-                               QFileInfo(path()).size());
+        full.rlim_cur =
+            rlim_t(QFileInfo(path() + QStringLiteral("-wal")).size() + QFileInfo(path()).size());
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &full), 0);
         int refused = 0;
         for (int i = 0; i < 200; ++i) {

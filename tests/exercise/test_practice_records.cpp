@@ -44,8 +44,8 @@ private:
 
     void openRecords()
     {
-        m_records = std::make_unique<PracticeRecords>(m_ctx->ZConn,
-                                                      std::make_unique<Outbox>(outboxFile()));
+        m_records =
+            std::make_unique<PracticeRecords>(m_ctx->ZConn, std::make_unique<Outbox>(outboxFile()));
         m_ctx->records = m_records.get();
     }
 
@@ -61,7 +61,10 @@ private:
     void serverBack() { m_ctx->ZConn.setParams(m_db->params()); }
 
     int count(const QString& sql) { return m_db->query(sql).integer(QStringLiteral("n")); }
-    int progressRows() { return count(QStringLiteral("SELECT count(*) AS n FROM usr_running_exercise")); }
+    int progressRows()
+    {
+        return count(QStringLiteral("SELECT count(*) AS n FROM usr_running_exercise"));
+    }
     int wrongRows() { return count(QStringLiteral("SELECT count(*) AS n FROM usr_running_login")); }
 
     // A whole attempt: start, three stage ends, two wrong answers.
@@ -77,15 +80,16 @@ private:
 
     void verifyOneCompleteAttempt()
     {
-        const Rows row = m_db->query(QStringLiteral(
-            "SELECT usr_running_exercise_id, usr_login_id, edit_words, words_wrong, "
-            "exercise_done, time_in, time_out FROM usr_running_exercise"));
+        const Rows row = m_db->query(
+            QStringLiteral("SELECT usr_running_exercise_id, usr_login_id, edit_words, words_wrong, "
+                           "exercise_done, time_in, time_out FROM usr_running_exercise"));
         QCOMPARE(row.count(), 1);
         QCOMPARE(row.integer(QStringLiteral("usr_login_id")), 5);
         QCOMPARE(row.integer(QStringLiteral("edit_words")), 3);
         QCOMPARE(row.integer(QStringLiteral("words_wrong")), 2);
         QVERIFY(row.boolean(QStringLiteral("exercise_done")));
-        QVERIFY(row.dateTime(QStringLiteral("time_out")) >= row.dateTime(QStringLiteral("time_in")));
+        QVERIFY(row.dateTime(QStringLiteral("time_out")) >=
+                row.dateTime(QStringLiteral("time_in")));
         Rows wrong = m_db->query(QStringLiteral(
             "SELECT word_exercise_id, exercise_level, usr_input FROM usr_running_login "
             "ORDER BY usr_running_login_id"));
@@ -209,12 +213,13 @@ private slots:
         m_records.reset();
         openRecords();
         m_records->flush();
-        const Rows log = m_db->query(QStringLiteral(
-            "SELECT error_description, user_id, is_user FROM error_report "
-            "WHERE error_number = ? ORDER BY error_report_id"),
+        const Rows log = m_db->query(
+            QStringLiteral("SELECT error_description, user_id, is_user FROM error_report "
+                           "WHERE error_number = ? ORDER BY error_report_id"),
             {PracticeRecords::RefusedErrorNumber});
         QCOMPARE(log.count(), 2);
-        QVERIFY(log.text(QStringLiteral("error_description")).contains(QStringLiteral("refused by the test")));
+        QVERIFY(log.text(QStringLiteral("error_description"))
+                    .contains(QStringLiteral("refused by the test")));
         QCOMPARE(log.integer(QStringLiteral("user_id")), 7);
         QCOMPARE(wrongRows(), 1);
         QVERIFY(m_records->outbox().unreportedRefusals().isEmpty());

@@ -17,7 +17,9 @@ constexpr uid_t Stranger = 65534; // nobody
 
 struct stat statOf(const QString& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     ::lstat(QFile::encodeName(path).constData(), &st);
     return st;
 }
@@ -35,16 +37,36 @@ private slots:
         QTest::addColumn<QString>("fallback"); // how <tmp>/lingotak-<uid> looks beforehand
         QTest::addColumn<QString>("chosen");   // runtime, fallback or none
 
-        QTest::newRow("private runtime folder") << "private" << "missing" << "runtime";
-        QTest::newRow("runtime folder not set") << "unset" << "missing" << "fallback";
-        QTest::newRow("runtime folder relative") << "relative" << "missing" << "fallback";
-        QTest::newRow("runtime folder open to others") << "0755" << "missing" << "fallback";
-        QTest::newRow("runtime folder of another user") << "foreign" << "missing" << "fallback";
-        QTest::newRow("fallback from an earlier run") << "unset" << "private" << "fallback";
-        QTest::newRow("fallback of another user") << "unset" << "foreign" << "none";
-        QTest::newRow("fallback open to others") << "unset" << "0777" << "none";
-        QTest::newRow("fallback is a link") << "unset" << "link" << "none";
-        QTest::newRow("fallback is a file") << "unset" << "file" << "none";
+        QTest::newRow("private runtime folder") << "private"
+                                                << "missing"
+                                                << "runtime";
+        QTest::newRow("runtime folder not set") << "unset"
+                                                << "missing"
+                                                << "fallback";
+        QTest::newRow("runtime folder relative") << "relative"
+                                                 << "missing"
+                                                 << "fallback";
+        QTest::newRow("runtime folder open to others") << "0755"
+                                                       << "missing"
+                                                       << "fallback";
+        QTest::newRow("runtime folder of another user") << "foreign"
+                                                        << "missing"
+                                                        << "fallback";
+        QTest::newRow("fallback from an earlier run") << "unset"
+                                                      << "private"
+                                                      << "fallback";
+        QTest::newRow("fallback of another user") << "unset"
+                                                  << "foreign"
+                                                  << "none";
+        QTest::newRow("fallback open to others") << "unset"
+                                                 << "0777"
+                                                 << "none";
+        QTest::newRow("fallback is a link") << "unset"
+                                            << "link"
+                                            << "none";
+        QTest::newRow("fallback is a file") << "unset"
+                                            << "file"
+                                            << "none";
     }
 
     void lockFolder()

@@ -135,11 +135,16 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("back"); // when the server answers again
 
-        QTest::newRow("away from stage 1 to 3, back during stage 3") << "away" << "stage 3";
-        QTest::newRow("away from stage 1 to 3, back after the run") << "away" << "after";
-        QTest::newRow("away until the next start of the program") << "away" << "next start";
-        QTest::newRow("answers to the writes lost") << "drop" << "";
-        QTest::newRow("server restarted in stage 2") << "restart" << "";
+        QTest::newRow("away from stage 1 to 3, back during stage 3") << "away"
+                                                                     << "stage 3";
+        QTest::newRow("away from stage 1 to 3, back after the run") << "away"
+                                                                    << "after";
+        QTest::newRow("away until the next start of the program") << "away"
+                                                                  << "next start";
+        QTest::newRow("answers to the writes lost") << "drop"
+                                                    << "";
+        QTest::newRow("server restarted in stage 2") << "restart"
+                                                     << "";
     }
 
     void aRunThroughAnOutage()
@@ -212,9 +217,9 @@ private slots:
         QVERIFY(progress.dateTime(QStringLiteral("time_out")) >
                 progress.dateTime(QStringLiteral("time_in")));
 
-        Rows wrongRows = m_db->query(QStringLiteral(
-            "SELECT usr_login_id, word_exercise_id, exercise_level, usr_input "
-            "FROM usr_running_login ORDER BY usr_running_login_id"));
+        Rows wrongRows = m_db->query(
+            QStringLiteral("SELECT usr_login_id, word_exercise_id, exercise_level, usr_input "
+                           "FROM usr_running_login ORDER BY usr_running_login_id"));
         QStringList seen;
         for (wrongRows.first(); !wrongRows.atEnd(); wrongRows.next())
             seen << QStringLiteral("%1/%2/%3/%4")
