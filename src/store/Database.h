@@ -63,6 +63,10 @@ public:
 
     QString connectionName() const { return m_name; }
 
+    // True while a statement waits for its answer. Timers still fire during that wait
+    // (the window paints); work they start must not use the connection meanwhile.
+    bool isBusy() const { return m_busy; }
+
 private:
     struct Statement;
     enum class Repeat { IfUnsent, Always };

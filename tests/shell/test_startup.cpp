@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QTcpServer>
@@ -246,6 +247,29 @@ private slots:
         QTRY_VERIFY(!second.main().isVisible());
     }
 
+    void anUnsafeMarkerIsReportedAndKeepsNoLocalData()
+    {
+        QTemporaryDir folder;
+        QVERIFY(QFile::link(folder.filePath(QStringLiteral("planted")),
+                            folder.filePath(QStringLiteral("ZV_LT-Trainer.lock"))));
+        RecordingMessages messages;
+        Windows windows(folder.path());
+        QCOMPARE(messages.shown.size(), 1);
+        QCOMPARE(messages.shown.first().kind, MessageKind::Warning);
+        QVERIFY(messages.shown.first().text.contains(QStringLiteral("ZV_LT-Trainer.lock")));
+        QVERIFY(windows.main().ctx.localData.isEmpty());
+        QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("planted"))));
+
+        // The first instance keeps a private data folder of this computer.
+        RecordingMessages quiet;
+        Windows first(m_markers.path());
+        const QString data = first.main().ctx.localData;
+        QVERIFY(data.startsWith(m_markers.path() + QStringLiteral("/data/lingotak/")));
+        QCOMPARE(QFileInfo(data).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+                 QFile::Permissions());
+        QVERIFY(quiet.shown.isEmpty());
+    }
+
     void mainPanelIsCentredOnTheFirstScreen()
     {
         Windows windows(m_markers.path());
@@ -303,12 +327,14 @@ private slots:
 
     void markerVanishesWhenTheProgramIsKilled()
     {
-        // The real program holds the marker in /tmp while it runs.
+        // The real program holds the marker in the user's own place while it runs.
         if (SingleInstanceMarker(QStringLiteral("ZV_LT-Trainer")).alreadyExists())
             QSKIP("Lingotak already runs on this computer; its marker cannot be tested now");
+        QTemporaryDir dataHome;
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome.path());
         program.setProcessEnvironment(env);
         program.start(QStringLiteral(LINGOTAK_EXE), {});
         QVERIFY(program.waitForStarted());
