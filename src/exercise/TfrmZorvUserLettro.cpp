@@ -68,9 +68,6 @@ TfrmZorvUserLettro::TfrmZorvUserLettro(AppContext& ctx, QWidget* parent)
     setModal(true);
 
     const QSize iconSize(26, 26);
-    ui->JImgPlayWord->setIcon(style()->standardIcon(QStyle::SP_MediaVolume));
-    ui->JImgPlayRate->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-    ui->JvImgLook->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     for (QToolButton* icon : {ui->JImgPlayWord, ui->JImgPlayRate, ui->JvImgLook})
         icon->setIconSize(iconSize);
 
@@ -119,6 +116,13 @@ void TfrmZorvUserLettro::FormResize()
 
 void TfrmZorvUserLettro::showEvent(QShowEvent* event)
 {
+    // The icons come from the style's theme, which starts the icon engine and the
+    // image plugins: only when the trainer is first needed, not at program start.
+    if (ui->JImgPlayWord->icon().isNull()) {
+        ui->JImgPlayWord->setIcon(style()->standardIcon(QStyle::SP_MediaVolume));
+        ui->JImgPlayRate->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+        ui->JvImgLook->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    }
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;

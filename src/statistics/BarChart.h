@@ -21,7 +21,8 @@ class QValueAxis;
 // gradient; later bars are drawn in a darker shade so they stand apart. Series are
 // meant to keep to x positions of their own (bars of two series at one position would
 // stack). Each bar carries its value as a whole number, bars of value 0 are left out;
-// the left axis shows whole numbers with thousands grouping.
+// the left axis shows whole numbers with thousands grouping. The chart library is
+// started only when the chart is first shown.
 class BarChart : public QWidget
 {
     Q_OBJECT
@@ -52,11 +53,19 @@ public:
 
     const QList<Series>& series() const { return m_series; }
 
-    // The drawn chart, for reading what is on screen.
-    QChart* chart() const { return m_chart; }
+    // The drawn chart, for reading what is on screen (built on first use).
+    QChart* chart() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void build();
     void redraw();
+
+    QString m_title;
+    QString m_leftTitle;
+    QString m_bottomTitle;
 
     QList<Series> m_series;
     QChartView* m_view = nullptr;
