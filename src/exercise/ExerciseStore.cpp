@@ -108,6 +108,25 @@ int ExerciseStore::insertProgressEnd(int usrLoginId, int usrDataId, int exercise
         {usrLoginId, usrDataId, exerciseId, now, now.date(), editWords, wrongCount, now}));
 }
 
+void ExerciseStore::insertWrongAnswers(int usrLoginId, int usrDataId, int exerciseId,
+                                       const QList<WrongAnswerRow>& answers)
+{
+    if (answers.isEmpty())
+        return;
+    // One round trip for the whole run; a statement is atomic, so a failure writes none.
+    QString sql = QStringLiteral("INSERT INTO usr_running_login "
+                                 "(usr_login_id, word_exercise_id, exercise_level, "
+                                 "type_exercise_id, usr_input, usr_data_id) VALUES ");
+    QVariantList values;
+    values.reserve(answers.size() * 6);
+    for (qsizetype i = 0; i < answers.size(); ++i) {
+        sql += i == 0 ? QStringLiteral("(?, ?, ?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?, ?, ?)");
+        const WrongAnswerRow& a = answers[i];
+        values << usrLoginId << a.wordId << a.stage << exerciseId << a.input << usrDataId;
+    }
+    m_db.exec(sql, values);
+}
+
 void ExerciseStore::insertWrongAnswer(int usrLoginId, int wordId, int stage, int exerciseId,
                                       const QString& input, int usrDataId)
 {

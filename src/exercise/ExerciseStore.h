@@ -39,6 +39,17 @@ public:
     void insertWrongAnswer(int usrLoginId, int wordId, int stage, int exerciseId,
                            const QString& input, int usrDataId);
 
+    // One wrong answer of a run: the word, the stage (1 to 3) and what was typed.
+    struct WrongAnswerRow
+    {
+        int wordId = 0;
+        int stage = 0;
+        QString input;
+    };
+    // Inserts a run's wrong-answer rows in one statement, in list order: all or none.
+    void insertWrongAnswers(int usrLoginId, int usrDataId, int exerciseId,
+                            const QList<WrongAnswerRow>& answers);
+
     // The statements that read or change existing rows, "?" for each bound value (in
     // the order of the methods' arguments); kept here so their plans can be checked.
     static const QString SqlFindExercise;

@@ -51,3 +51,17 @@ void QorWorkResult(AppContext& ctx, int exerciseId, int wordId, int stage, const
         showMessage(QStringLiteral("Result-Problem"));
     }
 }
+
+void QorWorkResults(AppContext& ctx, int exerciseId, const QList<WrongAnswer>& answers)
+{
+    const Session& s = ctx.session;
+    try {
+        QList<ExerciseStore::WrongAnswerRow> rows;
+        rows.reserve(answers.size());
+        for (const WrongAnswer& a : answers)
+            rows.append({a.wordId.toInt(), a.stage.toInt(), a.input});
+        ExerciseStore(ctx.ZConn).insertWrongAnswers(s.usr_login_id, s.usr_data_id, exerciseId, rows);
+    } catch (const std::exception&) {
+        showMessage(QStringLiteral("Result-Problem"));
+    }
+}

@@ -235,6 +235,10 @@ private slots:
         QTest::newRow("wrong answer, table missing") << "result"
                                                      << "missing"
                                                      << "usr_running_login" << ResultProblem;
+        // A run's answers go in one statement: one message, and not one row of them.
+        QTest::newRow("a run's wrong answers refused") << "results"
+                                                       << "INSERT"
+                                                       << "usr_running_login" << ResultProblem;
     }
 
     void failedStepsShowTheirMessage()
@@ -259,6 +263,8 @@ private slots:
             QorWorkStart(*m_ctx, 1);
         else if (step == QLatin1String("result"))
             QorWorkResult(*m_ctx, 1, 10, 2, QStringLiteral("hous"));
+        else if (step == QLatin1String("results"))
+            QorWorkResults(*m_ctx, 1, {{"hous", "10", "2"}, {"dgo", "20", "3"}});
         else
             QorWorkEnd(*m_ctx, 3, 4);
 
@@ -313,12 +319,25 @@ private slots:
         QVERIFY(m_messages->shown.isEmpty());
     }
 
+    void everyWrongAnswerGetsItsOwnRow_data()
+    {
+        QTest::addColumn<bool>("wholeRun");
+        QTest::newRow("one by one") << false;
+        QTest::newRow("a whole run at once") << true;
+    }
+
     void everyWrongAnswerGetsItsOwnRow()
     {
+        QFETCH(bool, wholeRun);
         session().usr_login_id = 0; // demonstration account
-        QorWorkResult(*m_ctx, 1, 10, 1, QStringLiteral("hous"));
-        QorWorkResult(*m_ctx, 1, 10, 1, QStringLiteral("hous"));
-        QorWorkResult(*m_ctx, 1, 20, 3, QStringLiteral("dgo"));
+        if (wholeRun) {
+            QorWorkResults(*m_ctx, 1,
+                           {{"hous", "10", "1"}, {"hous", "10", "1"}, {"dgo", "20", "3"}});
+        } else {
+            QorWorkResult(*m_ctx, 1, 10, 1, QStringLiteral("hous"));
+            QorWorkResult(*m_ctx, 1, 10, 1, QStringLiteral("hous"));
+            QorWorkResult(*m_ctx, 1, 20, 3, QStringLiteral("dgo"));
+        }
         Rows rows = wrongAnswers();
         QStringList seen;
         for (rows.first(); !rows.atEnd(); rows.next())
