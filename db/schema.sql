@@ -176,3 +176,17 @@ CREATE TABLE IF NOT EXISTS error_report (
     user_id            integer,
     error_time         timestamp without time zone
 );
+
+-- One row per insert the trainer made, under the random key (receipt) the
+-- trainer chose for that write. The insert and its receipt are stored by one
+-- statement, so a write whose answer was lost on the way is sent again without
+-- doubling its row: the receipt's key is taken, and row_id tells which row it
+-- wrote. Receipts older than a month are pruned by the trainer itself.
+CREATE TABLE IF NOT EXISTS write_receipt (
+    receipt     uuid PRIMARY KEY,
+    row_id      bigint,
+    written_at  timestamptz NOT NULL DEFAULT now()
+);
+
+CREATE INDEX IF NOT EXISTS write_receipt_written_at_idx
+    ON write_receipt (written_at);

@@ -16,7 +16,7 @@ LT_PG_BIN=/usr/lib/postgresql/15/bin
 LT_PACKAGES=(
     cmake g++ make pkg-config
     qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-multimedia-dev
-    libqt6sql6-psql libcurl4-openssl-dev
+    libpq-dev libcurl4-openssl-dev
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     postgresql-15 xvfb xauth espeak-ng lame
     php-cli php-pgsql libsodium-dev python3-aiosmtpd

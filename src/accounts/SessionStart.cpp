@@ -12,6 +12,7 @@
 #include <QNetworkRequest>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <QUuid>
 #include <memory>
 
 namespace {
@@ -85,12 +86,12 @@ SessionStart::Outcome SessionStart::StartMain()
     }
 
     const QDateTime now = QDateTime::currentDateTime();
-    const Rows inserted =
-        m_ctx.ZConn.exec(QStringLiteral("INSERT INTO usr_login_history "
-                                        "(login_time, login_date, usr_data_id, active, ip_adress) "
-                                        "VALUES (?, ?, ?, ?, ?) RETURNING usr_login_id"),
-                         {now, now.date(), s.usr_data_id, true, s.UserIP});
-    s.usr_login_id = inserted.integer(QStringLiteral("usr_login_id"));
+    s.usr_login_id = int(m_ctx.ZConn.insertOnce(
+        QUuid::createUuid(),
+        QStringLiteral("INSERT INTO usr_login_history "
+                       "(login_time, login_date, usr_data_id, active, ip_adress) "
+                       "VALUES (?, ?, ?, ?, ?) RETURNING usr_login_id"),
+        {now, now.date(), s.usr_data_id, true, s.UserIP}));
     return Outcome::Completed;
 }
 

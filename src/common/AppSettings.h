@@ -12,6 +12,8 @@ struct AppSettings
     QString strDBUser = QStringLiteral("englishuser");
     QString strDBName = QStringLiteral("dblingotak");
     QString strDBPass;
+    // Longest wait for one database statement, in seconds (DBTimeout).
+    int DBTimeout = 10;
 
     QString SMTPHost;
     int SMTPPort = 25;

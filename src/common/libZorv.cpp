@@ -8,6 +8,7 @@
 #include "store/ErrorText.h"
 
 #include <QDateTime>
+#include <QUuid>
 
 QString GetSpecialFolder(int folder)
 {
@@ -26,10 +27,11 @@ void SaveQORErrors(Database& conn, const QString& description, int errorNumber, 
                    bool isUser)
 {
     try {
-        conn.exec(QStringLiteral("INSERT INTO error_report "
-                                 "(error_number, error_description, is_user, user_id, error_time) "
-                                 "VALUES (?, ?, ?, ?, ?)"),
-                  {errorNumber, description, isUser, userId, QDateTime::currentDateTime()});
+        conn.insertOnce(QUuid::createUuid(),
+                        QStringLiteral("INSERT INTO error_report "
+                                       "(error_number, error_description, is_user, user_id, "
+                                       "error_time) VALUES (?, ?, ?, ?, ?) RETURNING error_report_id"),
+                        {errorNumber, description, isUser, userId, QDateTime::currentDateTime()});
     } catch (const std::exception& e) {
         showMessage(QStringLiteral("Exception class name = ") + errorClassName(e) +
                     QStringLiteral("\r\n700 Exception message = ") + errorMessage(e));

@@ -3,6 +3,8 @@
 #include "store/Database.h"
 #include "store/LtError.h"
 
+#include <limits>
+
 // A code names one exercise; should it be stored twice, the first row found counts.
 const QString ExerciseStore::SqlFindExercise =
     QStringLiteral("SELECT lesson_to_code_id FROM lesson_to_code WHERE code = ? LIMIT 1");
@@ -35,10 +37,9 @@ const QString WordColumns[8] = {
     QStringLiteral("additive_next_german"),   QStringLiteral("additive_next_english"),
 };
 
-int returnedKey(const Rows& rows)
+int returnedKey(qint64 key)
 {
-    const int key = rows.integer(QStringLiteral("usr_running_exercise_id"));
-    if (key <= 0)
+    if (key <= 0 || key > std::numeric_limits<int>::max())
         throw DbError(QStringLiteral("Der neue Fortschrittseintrag hat keinen Schlüssel"));
     return key;
 }
@@ -79,13 +80,14 @@ QList<WordEntry> ExerciseStore::loadWords(int lessonToCodeId, int limit)
 }
 
 int ExerciseStore::insertProgressStart(int usrLoginId, int usrDataId, int exerciseId,
-                                       const QDateTime& now)
+                                       const QDateTime& now, const QUuid& receipt)
 {
-    return returnedKey(
-        m_db.exec(QStringLiteral("INSERT INTO usr_running_exercise "
-                                 "(usr_login_id, usr_data_id, type_exercise_id, time_in, date_in) "
-                                 "VALUES (?, ?, ?, ?, ?) RETURNING usr_running_exercise_id"),
-                  {usrLoginId, usrDataId, exerciseId, now, now.date()}));
+    return returnedKey(m_db.insertOnce(
+        receipt,
+        QStringLiteral("INSERT INTO usr_running_exercise "
+                       "(usr_login_id, usr_data_id, type_exercise_id, time_in, date_in) "
+                       "VALUES (?, ?, ?, ?, ?) RETURNING usr_running_exercise_id"),
+        {usrLoginId, usrDataId, exerciseId, now, now.date()}));
 }
 
 bool ExerciseStore::updateProgressEnd(int progressId, int usrLoginId, int usrDataId, int exerciseId,
@@ -97,9 +99,10 @@ bool ExerciseStore::updateProgressEnd(int progressId, int usrLoginId, int usrDat
 }
 
 int ExerciseStore::insertProgressEnd(int usrLoginId, int usrDataId, int exerciseId, int editWords,
-                                     int wrongCount, const QDateTime& now)
+                                     int wrongCount, const QDateTime& now, const QUuid& receipt)
 {
-    return returnedKey(m_db.exec(
+    return returnedKey(m_db.insertOnce(
+        receipt,
         QStringLiteral("INSERT INTO usr_running_exercise "
                        "(usr_login_id, usr_data_id, type_exercise_id, time_in, date_in, "
                        "edit_words, words_wrong, time_out, exercise_done) "
@@ -128,11 +131,12 @@ void ExerciseStore::insertWrongAnswers(int usrLoginId, int usrDataId, int exerci
 }
 
 void ExerciseStore::insertWrongAnswer(int usrLoginId, int wordId, int stage, int exerciseId,
-                                      const QString& input, int usrDataId)
+                                      const QString& input, int usrDataId, const QUuid& receipt)
 {
-    m_db.exec(QStringLiteral("INSERT INTO usr_running_login "
-                             "(usr_login_id, word_exercise_id, exercise_level, "
-                             "type_exercise_id, usr_input, usr_data_id) "
-                             "VALUES (?, ?, ?, ?, ?, ?)"),
-              {usrLoginId, wordId, stage, exerciseId, input, usrDataId});
+    m_db.insertOnce(receipt,
+                    QStringLiteral("INSERT INTO usr_running_login "
+                                   "(usr_login_id, word_exercise_id, exercise_level, "
+                                   "type_exercise_id, usr_input, usr_data_id) "
+                                   "VALUES (?, ?, ?, ?, ?, ?) RETURNING usr_running_login_id"),
+                    {usrLoginId, wordId, stage, exerciseId, input, usrDataId});
 }

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QUuid>
 #include <optional>
 
 class Database;
@@ -26,18 +27,25 @@ public:
     // The exercise's words in the order of their ids, at most limit of them.
     QList<WordEntry> loadWords(int lessonToCodeId, int limit);
 
+    // The inserts take the receipt of their write (Database::insertOnce): a write
+    // repeated with the same receipt stores its row once. By default each call is a
+    // write of its own.
+
     // Inserts the progress row of a starting attempt and returns its key.
-    int insertProgressStart(int usrLoginId, int usrDataId, int exerciseId, const QDateTime& now);
+    int insertProgressStart(int usrLoginId, int usrDataId, int exerciseId, const QDateTime& now,
+                            const QUuid& receipt = QUuid::createUuid());
     // Writes the counts of a completed stage onto the progress row with this key;
     // false when there is no such row.
     bool updateProgressEnd(int progressId, int usrLoginId, int usrDataId, int exerciseId,
                            int editWords, int wrongCount, const QDateTime& now);
     // Inserts a whole progress row for an attempt whose start left no row, and returns its key.
     int insertProgressEnd(int usrLoginId, int usrDataId, int exerciseId, int editWords,
-                          int wrongCount, const QDateTime& now);
+                          int wrongCount, const QDateTime& now,
+                          const QUuid& receipt = QUuid::createUuid());
     // Inserts one wrong-answer row.
     void insertWrongAnswer(int usrLoginId, int wordId, int stage, int exerciseId,
-                           const QString& input, int usrDataId);
+                           const QString& input, int usrDataId,
+                           const QUuid& receipt = QUuid::createUuid());
 
     // One wrong answer of a run: the word, the stage (1 to 3) and what was typed.
     struct WrongAnswerRow

@@ -96,6 +96,16 @@ AppSettings readConfig(const QString& path)
     optional(settings, QStringLiteral("DBUser"), config.strDBUser);
     optional(settings, QStringLiteral("DBName"), config.strDBName);
     optional(settings, QStringLiteral("DBPass"), config.strDBPass);
+    QString timeout;
+    optional(settings, QStringLiteral("DBTimeout"), timeout);
+    if (!timeout.isEmpty()) {
+        bool ok = false;
+        const int seconds = timeout.trimmed().toInt(&ok);
+        // Anything but a positive number of seconds, up to an hour, keeps the default:
+        // no value may turn the deadline off.
+        if (ok && seconds > 0 && seconds <= 3600)
+            config.DBTimeout = seconds;
+    }
     optional(settings, QStringLiteral("SMTPHost"), config.SMTPHost);
     QString smtpPort;
     optional(settings, QStringLiteral("SMTPPort"), smtpPort);

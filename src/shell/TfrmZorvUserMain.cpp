@@ -176,6 +176,7 @@ void TfrmZorvUserMain::FormShow()
         params.user = settings.strDBUser;
         params.password = settings.strDBPass;
         params.port = parsePort(settings.strDBPort);
+        params.timeoutSeconds = settings.DBTimeout;
         ctx.ZConn.setParams(params);
         if (!isLocalMode(settings.strDBMode)) {
             showMessage(ConfigProblem);

@@ -2,10 +2,12 @@
 
 #include "store/Rows.h"
 
-#include <QHash>
-#include <QSqlQuery>
+#include <QDeadlineTimer>
 #include <QString>
+#include <QUuid>
 #include <QVariantList>
+
+typedef struct pg_conn PGconn;
 
 struct ConnectionParams
 {
@@ -16,11 +18,19 @@ struct ConnectionParams
     QString password;
     // Bounds one connection attempt, so a server that never answers cannot hang the program.
     int connectTimeoutSeconds = 3;
+    // Bounds every statement, reconnecting and repeating included (config.xml: DBTimeout).
+    int timeoutSeconds = 10;
 };
 
-// The program's one database connection (ZConn). Statements run with bound values
-// only; a closed connection opens itself on the next statement, and a connection the
-// server dropped is opened again and the statement repeated once.
+// The program's one database connection (ZConn), on libpq. Statements run with their
+// values as protocol parameters; a closed connection opens itself on the next
+// statement. Every wait has a deadline and lets the windows paint, but takes no
+// clicks or keys.
+//
+// A link that breaks is opened again, with short growing pauses until the deadline,
+// and the statement repeated where that cannot write twice: a statement that never
+// reached the server, a read, an UPDATE (the program's updates set values by key),
+// and insertOnce. Nothing is repeated inside an explicit transaction.
 class Database
 {
 public:
@@ -38,21 +48,42 @@ public:
     bool isOpen() const;
 
     // Runs one statement with "?" placeholders and returns its rows (none for an
-    // update). Throws DbError with the server's text on failure.
+    // update). Throws DbConnectionError when the server cannot be reached in time,
+    // DbInputError for text the server cannot store, DbError with the server's text
+    // when it refuses the statement.
     Rows exec(const QString& sql, const QVariantList& values = {});
+
+    // Runs insertSql, a single "INSERT ... RETURNING <key column>", together with a
+    // write_receipt row for the receipt, in one statement, and returns the new key.
+    // Sent again with the same receipt it inserts nothing and returns the first row's
+    // key, so a write whose answer was lost is repeated without doubling it. Make
+    // the receipt once per logical write and reuse it for every resend.
+    qint64 insertOnce(const QUuid& receipt, const QString& insertSql, const QVariantList& values);
 
     QString connectionName() const { return m_name; }
 
 private:
-    QSqlQuery& statement(const QString& sql);
-    bool tryExec(const QString& sql, const QVariantList& values, Rows& rows, QString& error);
-    bool connectionAlive();
+    struct Statement;
+    enum class Repeat { IfUnsent, Always };
+
+    static Statement statement(const QString& sql, const QVariantList& values);
+    Rows run(const Statement& statement, Repeat repeat);
+    void connect(const QDeadlineTimer& deadline);
+    void drop();
+    void cancelAndDrop();
+    bool idleLinkAlive();
 
     QString m_name;
     ConnectionParams m_params;
-    QHash<QString, QSqlQuery> m_statements;
+    PGconn* m_conn = nullptr;
+    bool m_busy = false;
+    // As of the last answer: the connection is inside BEGIN ... COMMIT.
+    bool m_inTransaction = false;
+    // The link broke inside BEGIN ... COMMIT: the server rolled the transaction back,
+    // and until the caller ends it the following statements must not run on their own.
+    bool m_transactionLost = false;
+    bool m_pruneDue = true;
+    // SQLSTATE and constraint of the last refusal.
+    QByteArray m_lastSqlState;
+    QByteArray m_lastConstraint;
 };
-
-// Bound values of these types are sent as local wall-clock text, the way the
-// program writes its times (the driver would otherwise send UTC).
-QVariant boundValue(const QVariant& value);

@@ -1,11 +1,20 @@
 #include "store/Rows.h"
 
+QVariant Rows::valueAt(int column) const
+{
+    if (atEnd() || column < 0 || column >= m_rows.at(m_pos).size())
+        return {};
+    return m_rows.at(m_pos).at(column);
+}
+
 QVariant Rows::value(const QString& column) const
 {
-    if (atEnd())
-        return {};
-    const QVariant v = m_records.at(m_pos).value(column);
-    return v.isNull() ? QVariant() : v;
+    // Unquoted column names come back in lower case; callers may write them either way.
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns.at(i).compare(column, Qt::CaseInsensitive) == 0)
+            return valueAt(i);
+    }
+    return {};
 }
 
 QString Rows::text(const QString& column) const

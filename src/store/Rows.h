@@ -3,22 +3,25 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
-#include <QSqlRecord>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
-// The delivered rows of one statement, copied out of the driver, with a cursor
-// that starts on the first row. Reading a NULL column, an unknown column, or any
-// column while there is no current row gives the empty value of the type:
+// The delivered rows of one statement, converted to Qt values by column type, with a
+// cursor that starts on the first row. Reading a NULL column, an unknown column, or
+// any column while there is no current row gives the empty value of the type:
 // empty text, 0, false, an invalid date and time.
 class Rows
 {
 public:
     Rows() = default;
-    explicit Rows(QList<QSqlRecord> records) : m_records(std::move(records)) {}
+    Rows(QStringList columns, QList<QVariantList> rows)
+        : m_columns(std::move(columns)), m_rows(std::move(rows))
+    {
+    }
 
-    int count() const { return int(m_records.size()); }
-    bool isEmpty() const { return m_records.isEmpty(); }
+    int count() const { return int(m_rows.size()); }
+    bool isEmpty() const { return m_rows.isEmpty(); }
 
     void first() { m_pos = 0; }
     void next() { ++m_pos; }
@@ -32,7 +35,11 @@ public:
     QDateTime dateTime(const QString& column) const;
     QDate date(const QString& column) const;
 
+    // Column of the current row by position; the empty value when there is none.
+    QVariant valueAt(int column) const;
+
 private:
-    QList<QSqlRecord> m_records;
+    QStringList m_columns;
+    QList<QVariantList> m_rows;
     int m_pos = 0;
 };

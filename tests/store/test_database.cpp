@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QUuid>
 
 class DatabaseTest : public QObject
 {
@@ -52,6 +53,101 @@ private slots:
         const Rows rows = m_conn->exec(QStringLiteral("SELECT usr_input FROM usr_running_login"));
         QCOMPARE(rows.count(), 1);
         QCOMPARE(rows.text(QStringLiteral("usr_input")), input);
+    }
+
+    void refusesTextTheServerCannotStore_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::newRow("NUL") << QString::fromUtf16(u"ab\u0000c", 4);
+        QTest::newRow("lone high surrogate") << QString(QChar(0xD83D)) + QStringLiteral("x");
+        QTest::newRow("lone low surrogate at the end") << QStringLiteral("x") + QChar(0xDE42);
+        QTest::newRow("swapped pair") << QString(QChar(0xDE42)) + QChar(0xD83D);
+    }
+
+    void refusesTextTheServerCannotStore()
+    {
+        QFETCH(QString, input);
+        try {
+            m_conn->insertOnce(QUuid::createUuid(),
+                               QStringLiteral("INSERT INTO usr_running_login (usr_login_id, usr_input) "
+                                              "VALUES (?, ?) RETURNING usr_running_login_id"),
+                               {0, input});
+            QFAIL("no error");
+        } catch (const DbInputError& e) {
+            QCOMPARE(e.className(), QStringLiteral("DbInputError"));
+            QVERIFY2(e.message().contains(QStringLiteral("nicht speichern")), qPrintable(e.message()));
+        }
+        QVERIFY_THROWS_EXCEPTION(DbInputError,
+                                 m_conn->exec(QStringLiteral("SELECT ?::text AS t"), {input}));
+        QCOMPARE(m_db->query(QStringLiteral("SELECT count(*) AS n FROM usr_running_login")).integer(QStringLiteral("n")), 0);
+        QCOMPARE(m_db->query(QStringLiteral("SELECT count(*) AS n FROM write_receipt")).integer(QStringLiteral("n")), 0);
+    }
+
+    void placeholdersInsideQuotesAndCommentsStayText()
+    {
+        const Rows rows = m_conn->exec(
+            QStringLiteral("SELECT '?' AS a, E'\\'?' AS b, $q$?$q$ AS c, \"?\" AS d, ? AS e "
+                           "FROM (SELECT 1 AS \"?\") t -- ?\n /* ? /* ? */ */"),
+            {QStringLiteral("value")});
+        QCOMPARE(rows.text(QStringLiteral("a")), QStringLiteral("?"));
+        QCOMPARE(rows.text(QStringLiteral("b")), QStringLiteral("'?"));
+        QCOMPARE(rows.text(QStringLiteral("c")), QStringLiteral("?"));
+        QCOMPARE(rows.integer(QStringLiteral("d")), 1);
+        QCOMPARE(rows.text(QStringLiteral("e")), QStringLiteral("value"));
+        QVERIFY_THROWS_EXCEPTION(DbError, m_conn->exec(QStringLiteral("SELECT ? AS a"), {1, 2}));
+    }
+
+    void insertOnceWritesOneRowPerReceipt()
+    {
+        const QString sql = QStringLiteral(
+            "INSERT INTO usr_running_exercise (usr_login_id, usr_data_id) VALUES (?, ?) "
+            "RETURNING usr_running_exercise_id");
+        const QUuid receipt = QUuid::createUuid();
+        const qint64 first = m_conn->insertOnce(receipt, sql, {7, 8});
+        QVERIFY(first > 0);
+        // The same write sent again, on this or on a new connection.
+        QCOMPARE(m_conn->insertOnce(receipt, sql, {7, 8}), first);
+        m_conn->close();
+        QCOMPARE(m_conn->insertOnce(receipt, sql, {7, 8}), first);
+        const qint64 second = m_conn->insertOnce(QUuid::createUuid(), sql, {7, 8});
+        QVERIFY(second != first);
+
+        const Rows rows = m_db->query(QStringLiteral("SELECT count(*) AS n FROM usr_running_exercise"));
+        QCOMPARE(rows.integer(QStringLiteral("n")), 2);
+        const Rows receipts = m_db->query(
+            QStringLiteral("SELECT row_id, written_at FROM write_receipt WHERE receipt = ?"), {receipt});
+        QCOMPARE(receipts.count(), 1);
+        QCOMPARE(receipts.value(QStringLiteral("row_id")).toLongLong(), first);
+        QVERIFY(receipts.dateTime(QStringLiteral("written_at")).isValid());
+    }
+
+    void insertOnceKeepsNothingOfARefusedRow()
+    {
+        const QUuid receipt = QUuid::createUuid();
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, m_conn->insertOnce(receipt,
+                                        QStringLiteral("INSERT INTO usr_running_login (usr_login_id) "
+                                                       "VALUES (?::int / 0) RETURNING usr_running_login_id"),
+                                        {1}));
+        QCOMPARE(m_db->query(QStringLiteral("SELECT count(*) AS n FROM write_receipt")).integer(QStringLiteral("n")), 0);
+        QVERIFY_THROWS_EXCEPTION(DbError,
+                                 m_conn->insertOnce(receipt, QStringLiteral("UPDATE usr_data SET active = true"), {}));
+    }
+
+    void oldReceiptsArePruned()
+    {
+        const QString sql = QStringLiteral(
+            "INSERT INTO usr_running_login (usr_login_id) VALUES (?) RETURNING usr_running_login_id");
+        m_db->run(QStringLiteral(
+            "INSERT INTO write_receipt (receipt, row_id, written_at) VALUES "
+            "('00000000-0000-4000-8000-000000000001', 1, now() - interval '31 days'), "
+            "('00000000-0000-4000-8000-000000000002', 2, now() - interval '29 days')"));
+        Database fresh(QStringLiteral("pruning"));
+        fresh.setParams(m_db->params());
+        fresh.insertOnce(QUuid::createUuid(), sql, {1});
+        const Rows left = m_db->query(QStringLiteral("SELECT row_id FROM write_receipt ORDER BY written_at"));
+        QCOMPARE(left.count(), 2);
+        QCOMPARE(left.integer(QStringLiteral("row_id")), 2);
     }
 
     void readsNullAndMissingRowsAsEmpty()

@@ -1,26 +1,21 @@
 #include "support/TestDatabase.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QProcess>
 #include <QUuid>
-#include <stdexcept>
+#include <libpq-fe.h>
 
 namespace {
+
+QProcess* restartProcess = nullptr;
 
 [[noreturn]] void fail(const QString& text)
 {
     qFatal("%s", qPrintable(text));
 }
 
-void execRaw(const QString& connection, const QString& sql)
-{
-    QSqlQuery query(QSqlDatabase::database(connection));
-    if (!query.exec(sql))
-        fail(QStringLiteral("Test database: %1\n%2").arg(query.lastError().text(), sql.left(400)));
-}
+// Fixture and administration statements may take long on a busy machine.
+constexpr int FixtureTimeoutSeconds = 300;
 
 } // namespace
 
@@ -48,21 +43,21 @@ TestDatabase::TestDatabase(const QString& tag)
     m_params = serverParams();
     const QString unique = QUuid::createUuid().toString(QUuid::Id128).left(10);
     const QString dbName = QStringLiteral("lt_%1_%2").arg(tag.toLower(), unique);
-    m_adminConnection = QStringLiteral("lt_admin_") + unique;
-    {
-        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_adminConnection);
-        admin.setHostName(m_params.host);
-        admin.setPort(m_params.port);
-        admin.setUserName(m_params.user);
-        admin.setPassword(m_params.password);
-        admin.setDatabaseName(QStringLiteral("postgres"));
-        if (!admin.open())
-            fail(QStringLiteral("Test database server: ") + admin.lastError().text());
-        execRaw(m_adminConnection, QStringLiteral("CREATE DATABASE \"%1\"").arg(dbName));
+    ConnectionParams admin = m_params;
+    admin.timeoutSeconds = FixtureTimeoutSeconds;
+    m_admin = std::make_unique<Database>(QStringLiteral("lt_admin_") + unique);
+    m_admin->setParams(admin);
+    try {
+        // The name is made here of letters, digits and underscores.
+        m_admin->exec(QStringLiteral("CREATE DATABASE \"%1\"").arg(dbName));
+    } catch (const std::exception& e) {
+        fail(QStringLiteral("Test database server: ") + QString::fromUtf8(e.what()));
     }
     m_params.database = dbName;
+    ConnectionParams fixture = m_params;
+    fixture.timeoutSeconds = FixtureTimeoutSeconds;
     m_fixture = std::make_unique<Database>(QStringLiteral("lt_fixture_") + unique);
-    m_fixture->setParams(m_params);
+    m_fixture->setParams(fixture);
     m_fixture->open();
 
     QFile schema(sourceFile(QStringLiteral("db/schema.sql")));
@@ -73,18 +68,44 @@ TestDatabase::TestDatabase(const QString& tag)
 
 TestDatabase::~TestDatabase()
 {
+    if (m_script)
+        PQfinish(m_script);
     m_fixture.reset();
-    {
-        QSqlQuery query(QSqlDatabase::database(m_adminConnection));
-        query.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(m_params.database));
+    try {
+        m_admin->exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(m_params.database));
+    } catch (const std::exception&) {
+        // The throwaway cluster goes with the test run anyway.
     }
-    QSqlDatabase::database(m_adminConnection).close();
-    QSqlDatabase::removeDatabase(m_adminConnection);
 }
 
 void TestDatabase::run(const QString& sql)
 {
-    execRaw(m_fixture->connectionName(), sql);
+    // Several statements in one string need the simple protocol, without values. A
+    // connection that a server restart ended is opened again.
+    for (int attempt = 0;; ++attempt) {
+        if (!m_script || PQstatus(m_script) != CONNECTION_OK) {
+            if (m_script)
+                PQfinish(m_script);
+            const QByteArray host = m_params.host.toUtf8(), port = QByteArray::number(m_params.port),
+                             db = m_params.database.toUtf8(), user = m_params.user.toUtf8(),
+                             password = m_params.password.toUtf8();
+            const char* keys[] = {"host", "port", "dbname", "user", "password", "client_encoding",
+                                  "connect_timeout", nullptr};
+            const char* values[] = {host.constData(), port.constData(), db.constData(),
+                                    user.constData(), password.constData(), "UTF8", "30", nullptr};
+            m_script = PQconnectdbParams(keys, values, 0);
+            if (PQstatus(m_script) != CONNECTION_OK)
+                fail(QStringLiteral("Test database: ") + QString::fromUtf8(PQerrorMessage(m_script)));
+        }
+        PGresult* result = PQexec(m_script, sql.toUtf8().constData());
+        const ExecStatusType status = PQresultStatus(result);
+        const QString error = QString::fromUtf8(PQresultErrorMessage(result));
+        PQclear(result);
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY)
+            return;
+        if (attempt > 0 || PQstatus(m_script) == CONNECTION_OK)
+            fail(QStringLiteral("Test database: %1\n%2").arg(error, sql.left(400)));
+    }
 }
 
 Rows TestDatabase::query(const QString& sql, const QVariantList& values)
@@ -96,5 +117,39 @@ void TestDatabase::clear()
 {
     run(QStringLiteral(
         "TRUNCATE usr_data, usr_login_history, version, veryfi, lesson_to_code, word_exercise, "
-        "usr_running_exercise, usr_running_login, error_report RESTART IDENTITY"));
+        "usr_running_exercise, usr_running_login, error_report, write_receipt RESTART IDENTITY"));
+}
+
+bool TestDatabase::canRestartServer()
+{
+    return !qEnvironmentVariable("LT_PGDATA").isEmpty();
+}
+
+void TestDatabase::startRestart(const QString& mode)
+{
+    if (!canRestartServer())
+        fail(QStringLiteral("LT_PGDATA is not set: run the tests through scripts/test"));
+    delete restartProcess;
+    restartProcess = new QProcess;
+    // pg_ctl keeps the port and options of the running server.
+    restartProcess->start(QStringLiteral("bash"),
+                          {QStringLiteral("-c"),
+                           QStringLiteral("source \"$1\" && lt_as_pg_owner \"$LT_PG_BIN/pg_ctl\" "
+                                          "-D \"$LT_PGDATA\" -m \"$2\" -w -t 60 restart >/dev/null"),
+                           QStringLiteral("restart"), sourceFile(QStringLiteral("scripts/lib.sh")),
+                           mode});
+    if (!restartProcess->waitForStarted(10000))
+        fail(QStringLiteral("Cannot start pg_ctl restart"));
+}
+
+bool TestDatabase::waitForRestart(int timeoutMs)
+{
+    if (!restartProcess)
+        return true;
+    const bool ok = restartProcess->waitForFinished(timeoutMs) &&
+                    restartProcess->exitStatus() == QProcess::NormalExit &&
+                    restartProcess->exitCode() == 0;
+    delete restartProcess;
+    restartProcess = nullptr;
+    return ok;
 }

@@ -3,6 +3,9 @@
 #include "store/Database.h"
 
 #include <QString>
+#include <memory>
+
+typedef struct pg_conn PGconn;
 
 // A fresh database of its own for one test program, made from db/schema.sql on the
 // server named by LT_PGHOST, LT_PGPORT, LT_PGUSER and LT_PGPASSWORD (scripts/test
@@ -27,9 +30,17 @@ public:
 
     static QString sourceFile(const QString& relativePath);
 
+    // Whether the suite may restart the server (scripts/test names its data folder).
+    static bool canRestartServer();
+    // Starts a restart of the server (pg_ctl, MODE fast or immediate); returns at
+    // once. waitForRestart() waits until the server accepts connections again.
+    static void startRestart(const QString& mode = QStringLiteral("fast"));
+    static bool waitForRestart(int timeoutMs = 60000);
+
 private:
     static ConnectionParams serverParams();
     ConnectionParams m_params;
-    QString m_adminConnection;
+    std::unique_ptr<Database> m_admin;
     std::unique_ptr<Database> m_fixture;
+    PGconn* m_script = nullptr;
 };
