@@ -111,23 +111,45 @@ int ExerciseStore::insertProgressEnd(int usrLoginId, int usrDataId, int exercise
         {usrLoginId, usrDataId, exerciseId, now, now.date(), editWords, wrongCount, now}));
 }
 
-void ExerciseStore::insertWrongAnswers(int usrLoginId, int usrDataId, int exerciseId,
-                                       const QList<WrongAnswerRow>& answers)
+int ExerciseStore::insertWrongAnswers(int usrLoginId, int usrDataId, int exerciseId,
+                                      const QList<WrongAnswerRow>& answers)
 {
     if (answers.isEmpty())
-        return;
-    // One round trip for the whole run; a statement is atomic, so a failure writes none.
-    QString sql = QStringLiteral("INSERT INTO usr_running_login "
-                                 "(usr_login_id, word_exercise_id, exercise_level, "
-                                 "type_exercise_id, usr_input, usr_data_id) VALUES ");
+        return 0;
+    // One round trip for the whole run, each row with its receipt (as insertOnce writes
+    // one row). Keys are drawn first, in list order, so that every receipt names its
+    // row. A receipt already stored means an earlier send of that row arrived: the row
+    // is not written again, and so the statement as a whole may be sent again.
+    QString rows;
     QVariantList values;
-    values.reserve(answers.size() * 6);
+    values.reserve(answers.size() * 5 + 3);
     for (qsizetype i = 0; i < answers.size(); ++i) {
-        sql += i == 0 ? QStringLiteral("(?, ?, ?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?, ?, ?)");
         const WrongAnswerRow& a = answers[i];
-        values << usrLoginId << a.wordId << a.stage << exerciseId << a.input << usrDataId;
+        if (a.receipt.isNull())
+            throw DbError(QStringLiteral("Eine Fehleingabe hat keine Quittung"));
+        rows += i == 0 ? QStringLiteral("(?::uuid, ?::integer, ?::integer, ?::text, ?::integer)")
+                       : QStringLiteral(", (?::uuid, ?::integer, ?::integer, ?::text, ?::integer)");
+        values << a.receipt << a.wordId << a.stage << a.input << int(i);
     }
-    m_db.exec(sql, values);
+    values << usrLoginId << exerciseId << usrDataId;
+    const Rows written = m_db.exec(
+        QStringLiteral("WITH lt_input (receipt, word_id, stage, typed, ord) AS (VALUES ") + rows +
+            QStringLiteral("), "
+                           "lt_keyed AS MATERIALIZED (SELECT nextval(pg_get_serial_sequence("
+                           "    'usr_running_login', 'usr_running_login_id')) AS id, lt_input.* "
+                           "  FROM lt_input ORDER BY ord), "
+                           "lt_fresh AS (INSERT INTO write_receipt (receipt, row_id, written_at) "
+                           "  SELECT receipt, id, now() FROM lt_keyed "
+                           "  ON CONFLICT (receipt) DO NOTHING RETURNING receipt), "
+                           "lt_row AS (INSERT INTO usr_running_login (usr_running_login_id, "
+                           "  usr_login_id, word_exercise_id, exercise_level, type_exercise_id, "
+                           "  usr_input, usr_data_id) "
+                           "  SELECT k.id, ?, k.word_id, k.stage, ?, k.typed, ? "
+                           "  FROM lt_keyed k JOIN lt_fresh f ON f.receipt = k.receipt "
+                           "  ORDER BY k.ord RETURNING 1) "
+                           "SELECT count(*) AS written FROM lt_row"),
+        values);
+    return written.integer(QStringLiteral("written"));
 }
 
 void ExerciseStore::insertWrongAnswer(int usrLoginId, int wordId, int stage, int exerciseId,

@@ -3,8 +3,10 @@
 #include "common/AppContext.h"
 #include "common/MessageService.h"
 #include "exercise/ExerciseStore.h"
+#include "store/LtError.h"
 
 #include <QDateTime>
+#include <QUuid>
 #include <exception>
 
 void QorWorkStart(AppContext& ctx, int exerciseId)
@@ -55,12 +57,20 @@ void QorWorkResult(AppContext& ctx, int exerciseId, int wordId, int stage, const
 void QorWorkResults(AppContext& ctx, int exerciseId, const QList<WrongAnswer>& answers)
 {
     const Session& s = ctx.session;
+    QList<ExerciseStore::WrongAnswerRow> rows;
+    rows.reserve(answers.size());
+    for (const WrongAnswer& a : answers)
+        rows.append({a.wordId.toInt(), a.stage.toInt(), a.input, QUuid::createUuid()});
+    ExerciseStore store(ctx.ZConn);
     try {
-        QList<ExerciseStore::WrongAnswerRow> rows;
-        rows.reserve(answers.size());
-        for (const WrongAnswer& a : answers)
-            rows.append({a.wordId.toInt(), a.stage.toInt(), a.input});
-        ExerciseStore(ctx.ZConn).insertWrongAnswers(s.usr_login_id, s.usr_data_id, exerciseId, rows);
+        try {
+            store.insertWrongAnswers(s.usr_login_id, s.usr_data_id, exerciseId, rows);
+        } catch (const DbConnectionError&) {
+            // The link broke, perhaps after the server had stored the rows. The same
+            // receipts make the second send write only what did not arrive; the store
+            // waits for the server up to its deadline.
+            store.insertWrongAnswers(s.usr_login_id, s.usr_data_id, exerciseId, rows);
+        }
     } catch (const std::exception&) {
         showMessage(QStringLiteral("Result-Problem"));
     }
