@@ -183,7 +183,8 @@ struct Pupil
     QDate day; // one of the pupil's practice days
 };
 
-// Three wrong answers in stage 3, as a typical run ends.
+// Three wrong answers in stage 3, as a typical run ends. Every insert, the program's
+// and the ideal's, writes its receipt with it (exactly-once writes).
 constexpr int WrongAnswersPerRun = 3;
 
 struct Action
@@ -293,9 +294,12 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
                        "AND login_date = current_date ORDER BY usr_login_id DESC LIMIT 1",
                        {num(p.id)});
              ideal.run("history",
-                       "INSERT INTO usr_login_history (usr_data_id, login_time, login_date, active, "
-                       "ip_adress, logout_time) VALUES ($1, $2::timestamp, $2::timestamp, false, '0.0.0.0', "
-                       "$2::timestamp) RETURNING usr_login_id", // closed: the program's guard must not see it
+                       // Closed at once: the program's guard must not see it.
+                       "WITH r AS (INSERT INTO usr_login_history (usr_data_id, login_time, login_date, "
+                       "active, ip_adress, logout_time) VALUES ($1, $2::timestamp, $2::timestamp, false, "
+                       "'0.0.0.0', $2::timestamp) RETURNING usr_login_id) "
+                       "INSERT INTO write_receipt (receipt, row_id, written_at) "
+                       "SELECT gen_random_uuid(), usr_login_id, now() FROM r RETURNING row_id",
 
                        {num(p.id), now()});
              idealLogin = 1; // the row's id is not needed below: the ideal updates by pupil
@@ -327,8 +331,11 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
          [&](const Pupil&) { QorWorkStart(ctx, ctx.session.intCode); },
          [&](const Pupil& p) {
              ideal.run("start",
-                       "INSERT INTO usr_running_exercise (usr_login_id, usr_data_id, type_exercise_id, "
-                       "time_in, date_in) VALUES ($1, $2, $3, $4::timestamp, $4::timestamp) RETURNING usr_running_exercise_id",
+                       "WITH r AS (INSERT INTO usr_running_exercise (usr_login_id, usr_data_id, "
+                       "type_exercise_id, time_in, date_in) VALUES ($1, $2, $3, $4::timestamp, "
+                       "$4::timestamp) RETURNING usr_running_exercise_id) "
+                       "INSERT INTO write_receipt (receipt, row_id, written_at) "
+                       "SELECT gen_random_uuid(), usr_running_exercise_id, now() FROM r RETURNING row_id",
                        {num(ctx.session.usr_login_id), num(p.id), num(exercise), now()});
              idealProgress = 1;
          }},
@@ -344,15 +351,20 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
          }},
         {QStringLiteral("exercise end: three wrong answers"),
          [&](const Pupil& p) {
+             QList<WrongAnswer> answers;
              for (int i = 0; i < WrongAnswersPerRun; ++i)
-                 QorWorkResult(ctx, exercise, (exercise - 1) * 10 + 1 + i, 3,
-                               QStringLiteral("falsch%1").arg(p.id));
+                 answers.append({QStringLiteral("falsch%1").arg(p.id),
+                                 QString::number((exercise - 1) * 10 + 1 + i), QStringLiteral("3")});
+             QorWorkResults(ctx, exercise, answers);
          },
          [&](const Pupil& p) {
              ideal.run("wrong",
-                       "INSERT INTO usr_running_login (usr_login_id, word_exercise_id, exercise_level, "
-                       "type_exercise_id, usr_input, usr_data_id) "
-                       "SELECT $1, w, 3, $2, $3, $4 FROM unnest($5::int[]) AS w",
+                       "WITH r AS (INSERT INTO usr_running_login (usr_login_id, word_exercise_id, "
+                       "exercise_level, type_exercise_id, usr_input, usr_data_id) "
+                       "SELECT $1, w, 3, $2, $3, $4 FROM unnest($5::int[]) AS w "
+                       "RETURNING usr_running_login_id) "
+                       "INSERT INTO write_receipt (receipt, row_id, written_at) "
+                       "SELECT gen_random_uuid(), usr_running_login_id, now() FROM r",
                        {num(ctx.session.usr_login_id), num(exercise), QByteArray("falsch") + num(p.id),
                         num(p.id),
                         QStringLiteral("{%1,%2,%3}")
@@ -423,8 +435,11 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
                        },
                        [&](const Pupil& p) {
                            ideal.run("error",
-                                     "INSERT INTO error_report (error_number, error_description, "
-                                     "is_user, user_id, error_time) VALUES (100, $1, true, 1, $2)",
+                                     "WITH r AS (INSERT INTO error_report (error_number, "
+                                     "error_description, is_user, user_id, error_time) "
+                                     "VALUES (100, $1, true, 1, $2::timestamp) RETURNING error_report_id) "
+                                     "INSERT INTO write_receipt (receipt, row_id, written_at) "
+                                     "SELECT gen_random_uuid(), error_report_id, now() FROM r",
                                      {QByteArray("Sounddatei fehlt: ") + num(p.id) + "_2", now()});
                        }});
     actions.push_back({QStringLiteral("logout record"),
