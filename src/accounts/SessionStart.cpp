@@ -3,6 +3,7 @@
 #include "common/AppContext.h"
 #include "common/MessageService.h"
 #include "common/Text.h"
+#include "common/Wait.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -50,10 +51,7 @@ bool headRequestSucceeds(const QUrl& url, int timeoutMs)
 SessionStart::SessionStart(AppContext& ctx) : m_ctx(ctx)
 {
     openLink = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    endProgram = [] {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
-                                  Qt::QueuedConnection);
-    };
+    endProgram = [] { terminateApplication(); };
 }
 
 SessionStart::Outcome SessionStart::StartMain()
@@ -97,12 +95,13 @@ SessionStart::Outcome SessionStart::StartMain()
 
 SessionStart::Outcome SessionStart::checkVersion()
 {
-    // Versions are kept as text; one that is not a whole number is never offered.
+    // Compared on its text form, so the shared column may be text or an integer; a
+    // version that is not a whole number is never offered.
     Rows newer = m_ctx.ZConn.exec(
         QStringLiteral("SELECT version_id, necessary, download FROM version "
                        "WHERE prg_name = ? AND active = ? "
-                       "AND (CASE WHEN version ~ '^[[:space:]]*[+-]{0,1}[0-9]+[[:space:]]*$' "
-                       "THEN substring(version from '[+-]{0,1}[0-9]+')::numeric END) > ? "
+                       "AND (CASE WHEN version::text ~ '^[[:space:]]*[+-]{0,1}[0-9]+[[:space:]]*$' "
+                       "THEN substring(version::text from '[+-]{0,1}[0-9]+')::numeric END) > ? "
                        "ORDER BY version_id DESC"),
         {ProgramName, true, m_ctx.session.Programmversion});
     if (newer.isEmpty())

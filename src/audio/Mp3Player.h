@@ -12,6 +12,15 @@ public:
     QString className() const override { return QStringLiteral("SoundError"); }
 };
 
+// The player was closed while the file was still loading: whoever wanted the sound
+// has gone (the trainer closed), so nothing is missing and nothing is to be played.
+class SoundClosed : public SoundError
+{
+public:
+    using SoundError::SoundError;
+    QString className() const override { return QStringLiteral("SoundClosed"); }
+};
+
 // The operations the program needs from a media player: one sound at a time,
 // opened by file name, started and polled for its end.
 class Mp3Player

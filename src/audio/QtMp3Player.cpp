@@ -96,7 +96,7 @@ void QtMp3Player::load()
             QThread::msleep(2);
     }
     if (!current())
-        throw SoundError(QStringLiteral("Datei wurde beim Öffnen geschlossen: ") + m_fileName);
+        throw SoundClosed(QStringLiteral("Datei wurde beim Öffnen geschlossen: ") + m_fileName);
     if (m_failed || !loaded()) {
         const QString reason = m_player->errorString();
         close();

@@ -12,9 +12,7 @@ MessageService* g_service = nullptr;
 bool DialogMessageService::show(MessageKind kind, const QString& text)
 {
     QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(QApplication::applicationDisplayName().isEmpty()
-                           ? QStringLiteral("Lingotak")
-                           : QApplication::applicationDisplayName());
+    box.setWindowTitle(QStringLiteral("Lingotak"));
     box.setText(text);
     switch (kind) {
     case MessageKind::Plain:

@@ -66,6 +66,8 @@ void PlayMP3(AppContext& ctx, QString& name)
         player.setFileName(ctx.session.SoundPfad + name + QStringLiteral(".mp3"));
         player.open();
         player.play();
+    } catch (const SoundClosed&) {
+        return; // its window closed while the file loaded: no log row, no fallback
     } catch (const std::exception&) {
         SaveQORErrors(ctx.ZConn, QStringLiteral("Sounddatei fehlt: ") + name, 100, 1, true);
         try {

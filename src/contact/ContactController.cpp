@@ -62,5 +62,5 @@ void ContactController::EMailversand(const QString& recipient)
     for (QTextBlock b = m_w.memotext->document()->begin(); b.isValid(); b = b.next())
         mail.bodyLines += b.text();
 
-    smtp.send(mail.from, mail.to, mail.toBytes());
+    smtp.sendWhileWaiting(mail.from, mail.to, mail.toBytes());
 }

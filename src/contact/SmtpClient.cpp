@@ -3,6 +3,10 @@
 #include "contact/MailError.h"
 #include "contact/MailMessage.h"
 
+#include "common/Wait.h"
+
+#include <QDeadlineTimer>
+#include <QHostAddress>
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -31,6 +35,14 @@ size_t readMessage(char* buffer, size_t size, size_t count, void* user)
     return n;
 }
 
+// Ends the transfer once the total time is up. libcurl's own limit does not
+// cover every wait: after an unanswered end of the mail it still waits up to two
+// minutes for the answer to QUIT; this callback runs during that wait as well.
+int abortAfterDeadline(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const QDeadlineTimer*>(user)->hasExpired() ? 1 : 0;
+}
+
 bool isHostChar(QChar c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
@@ -52,8 +64,12 @@ void ensureGlobalInit()
 QString failureText(CURLcode code, const char* detail)
 {
     const QString reason = QString::fromUtf8(*detail ? detail : curl_easy_strerror(code));
-    if (code == CURLE_OPERATION_TIMEDOUT)
+    if (code == CURLE_OPERATION_TIMEDOUT || code == CURLE_ABORTED_BY_CALLBACK)
         return QStringLiteral("Zeitüberschreitung beim Senden der Mail (%1)").arg(reason);
+    if (code == CURLE_USE_SSL_FAILED)
+        return QStringLiteral("Der Mailserver bietet keine verschlüsselte Verbindung "
+                              "(STARTTLS) an; Login und Mail wurden nicht gesendet (%1)")
+            .arg(reason);
     return QStringLiteral("Die Mail konnte nicht gesendet werden (%1)").arg(reason);
 }
 
@@ -77,8 +93,23 @@ QByteArray SmtpClient::url(const QString& host, int port)
     return scheme + name + ':' + QByteArray::number(port);
 }
 
+bool SmtpClient::isLoopback(const QString& host)
+{
+    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+void SmtpClient::sendWhileWaiting(const QString& from, const QString& to,
+                                  const QByteArray& message) const
+{
+    runAside([&] { send(from, to, message); });
+}
+
 void SmtpClient::send(const QString& from, const QString& to, const QByteArray& message) const
 {
+    const QDeadlineTimer deadline(totalTimeoutMs);
     const QByteArray address = url(host, port);
     // The addresses go into SMTP commands: no line break may reach them.
     MailMessage::checkAddress(from, QStringLiteral("Absenderadresse"));
@@ -104,7 +135,9 @@ void SmtpClient::send(const QString& from, const QString& to, const QByteArray& 
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
     curl_easy_setopt(h, CURLOPT_URL, address.constData());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    // CURLUSESSL_ALL refuses a server without STARTTLS before the login is sent.
+    curl_easy_setopt(h, CURLOPT_USE_SSL,
+                     static_cast<long>(isLoopback(host) ? CURLUSESSL_TRY : CURLUSESSL_ALL));
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!ca.isEmpty())
@@ -120,6 +153,14 @@ void SmtpClient::send(const QString& from, const QString& to, const QByteArray& 
     curl_easy_setopt(h, CURLOPT_READDATA, &upload);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeoutMs));
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(totalTimeoutMs));
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                     static_cast<long>((totalTimeoutMs + 999) / 1000));
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &abortAfterDeadline);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &deadline);
+    // Closed as soon as the transfer ends, while the deadline still watches the
+    // goodbye, not later in the handle's clean-up.
+    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
 
     const CURLcode result = curl_easy_perform(h);

@@ -12,10 +12,12 @@ const QString ExerciseStore::SqlFindExercise =
 const QString ExerciseStore::SqlRecordSelection =
     QStringLiteral("UPDATE usr_login_history SET lesson_to_code_id = ? WHERE usr_login_id = ?");
 
-// Only the first row counts, so one row is enough.
+// Done when any earlier attempt of this pupil at the exercise is marked done;
+// usr_running_exercise_done_idx answers it without visiting the other rows.
 const QString ExerciseStore::SqlExerciseDone =
-    QStringLiteral("SELECT exercise_done FROM usr_running_exercise "
-                   "WHERE usr_data_id = ? AND type_exercise_id = ? LIMIT 1");
+    QStringLiteral("SELECT EXISTS (SELECT 1 FROM usr_running_exercise "
+                   "WHERE usr_data_id = ? AND type_exercise_id = ? AND exercise_done) "
+                   "AS exercise_done");
 
 const QString ExerciseStore::SqlLoadWords =
     QStringLiteral("SELECT word_exercise_id, word_german, word_english, lupe_points_english, "

@@ -6,8 +6,10 @@
 #include "common/AppContext.h"
 #include "common/ErrorReport.h"
 #include "common/MessageService.h"
+#include "common/Pictures.h"
 #include "common/Text.h"
 #include "common/Wait.h"
+#include "common/WindowFrame.h"
 #include "common/libZorv.h"
 #include "exercise/GapText.h"
 #include "exercise/WordLayout.h"
@@ -65,11 +67,13 @@ TfrmZorvUserLettro::TfrmZorvUserLettro(AppContext& ctx, QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setWindowState(Qt::WindowMaximized);
+    fixToFirstScreen(this);
     setModal(true);
 
-    const QSize iconSize(26, 26);
-    for (QToolButton* icon : {ui->JImgPlayWord, ui->JImgPlayRate, ui->JvImgLook})
-        icon->setIconSize(iconSize);
+    showPicture(ui->JImgPlayWord, QStringLiteral("speaker"), QStringLiteral("Wort hören"));
+    showPicture(ui->JImgPlayRate, QStringLiteral("play"), QStringLiteral("Satz anhören"));
+    showPicture(ui->JvImgLook, QStringLiteral("magnifier"), QStringLiteral("Wort ansehen"));
+    showPicture(ui->AGPZorvLogo, QStringLiteral("logo"));
 
     secTimer = new QTimer(this);
     secTimer->setInterval(1000);
@@ -116,17 +120,11 @@ void TfrmZorvUserLettro::FormResize()
 
 void TfrmZorvUserLettro::showEvent(QShowEvent* event)
 {
-    // The icons come from the style's theme, which starts the icon engine and the
-    // image plugins: only when the trainer is first needed, not at program start.
-    if (ui->JImgPlayWord->icon().isNull()) {
-        ui->JImgPlayWord->setIcon(style()->standardIcon(QStyle::SP_MediaVolume));
-        ui->JImgPlayRate->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-        ui->JvImgLook->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    }
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
     guarded([this] { FormShow(); })();
+    QTimer::singleShot(0, this, [this] { fixToFirstScreen(this); });
     // The first activation after showing starts the run, once the window is up.
     QTimer::singleShot(0, this, guarded([this] { FormActivate(); }));
 }

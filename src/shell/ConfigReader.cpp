@@ -126,7 +126,8 @@ AppSettings readConfig(const QString& path)
 
 int parsePort(const QString& text)
 {
-    static const QRegularExpression plainNumber(QStringLiteral("^[+-]?[0-9]+$"));
+    // \A and \z: "$" would also match before a final line feed.
+    static const QRegularExpression plainNumber(QStringLiteral("\\A[+-]?[0-9]+\\z"));
     bool ok = false;
     const int port = text.toInt(&ok, 10);
     if (!ok || !plainNumber.match(text).hasMatch())

@@ -4,8 +4,8 @@
 
 LingotakApplication::LingotakApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+    // Only the name: a display name would be appended to every window caption.
     setApplicationName(QStringLiteral("Lingotak"));
-    setApplicationDisplayName(QStringLiteral("Lingotak"));
 }
 
 bool LingotakApplication::notify(QObject* receiver, QEvent* event)

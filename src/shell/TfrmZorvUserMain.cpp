@@ -6,7 +6,9 @@
 #include "audio/QtMp3Player.h"
 #include "common/ErrorReport.h"
 #include "common/MessageService.h"
+#include "common/Pictures.h"
 #include "common/Wait.h"
+#include "common/WindowFrame.h"
 #include "common/libZorv.h"
 #include "contact/ContactController.h"
 #include "exercise/ExerciseSelection.h"
@@ -37,6 +39,24 @@ bool isEnter(const QKeyEvent* event)
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
 
+// Sizes in pixels, so that a screen of another resolution changes nothing.
+void setPixelFont(QWidget* widget, int pixels, bool bold = false)
+{
+    // Where Tahoma is missing (as on Linux desktops), a face of similar width keeps
+    // the captions within their places.
+    static const bool standIn = [] {
+        QFont::insertSubstitutions(
+            QStringLiteral("Tahoma"),
+            {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Liberation Sans")});
+        return true;
+    }();
+    Q_UNUSED(standIn);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    widget->setFont(font);
+}
+
 } // namespace
 
 TfrmZorvUserMain::TfrmZorvUserMain(QWidget* parent, const QString& markerFolder)
@@ -47,6 +67,39 @@ TfrmZorvUserMain::TfrmZorvUserMain(QWidget* parent, const QString& markerFolder)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     ui->txtCode->setValidator(nullptr);
+    for (QWidget* box : {ui->grpBoxLogin, ui->grpBoxCode, ui->GrpBoxStatistik, ui->GrpBoxKontakt})
+        setPixelFont(box, 11, true);
+    for (QWidget* label : {ui->lblUsername, ui->lblPassword, ui->Label1, ui->Label3, ui->Label2,
+                           ui->Label4, ui->Label5}) {
+        setPixelFont(label, 13, true);
+        label->adjustSize(); // placed by their left and top only
+    }
+    for (QWidget* field : {ui->txtUserFirstName, ui->txtUserLastName, ui->txtCode, ui->txtKunde,
+                           ui->txtEmail, ui->txtText})
+        setPixelFont(field, 13);
+    for (QWidget* button : {ui->btnLogin, ui->bBtnStart, ui->BBtnSend})
+        setPixelFont(button, 11);
+    showPicture(ui->PicQTX, QStringLiteral("developer"));
+    showPicture(ui->AGPZorvLogo, QStringLiteral("logo"));
+    showPicture(ui->AdvGDIPPicture4, QStringLiteral("product"));
+    showPicture(ui->ABtnBeenden, QStringLiteral("exit"));
+    showPicture(ui->ABtnDemo, QStringLiteral("demo"), QStringLiteral("Demoübung starten"));
+    showPicture(ui->ABtnInfo, QStringLiteral("info"), QStringLiteral("Demoübung starten"));
+    showPicture(ui->AdvGDIPPicture1, QStringLiteral("statistics"),
+                QStringLiteral("Statistik ansehen"));
+    ui->PicQTX->setCursor(Qt::PointingHandCursor);
+    setPixelFont(ui->lblLingotak, 60, true);
+    // The caption keeps its size; the label grows to hold it.
+    setPixelFont(ui->ABtnStatistik, 27);
+    ui->ABtnStatistik->resize(ui->ABtnStatistik->sizeHint().expandedTo(ui->ABtnStatistik->size()));
+    // A focused button takes Enter as on a dialog, so Enter in the code field and a
+    // second Enter start the exercise. The picture buttons never take the focus:
+    // Tab passes them by and Space cannot press them.
+    for (QPushButton* button : {ui->btnLogin, ui->bBtnStart, ui->BBtnSend})
+        button->setAutoDefault(true);
+    for (QWidget* picture : std::initializer_list<QWidget*>{
+             ui->ABtnBeenden, ui->ABtnDemo, ui->ABtnInfo, ui->AdvGDIPPicture1, ui->PicQTX})
+        picture->setFocusPolicy(Qt::NoFocus);
 
     m_widgets.window = this;
     m_widgets.grpBoxLogin = ui->grpBoxLogin;
@@ -121,8 +174,8 @@ void TfrmZorvUserMain::FormCreate(const QString& markerFolder)
     const QList<QScreen*> screens = QGuiApplication::screens();
     const QSize monitor = screens.isEmpty() ? QSize(1024, 768) : screens.first()->geometry().size();
     ui->GrpBoxHimmel->setGeometry(3, 0, monitor.width(), monitor.height());
-    // Maximised; also sized outright, for desktops without a window manager.
-    resize(monitor);
+    // Maximised with a fixed border: the work area of the first screen.
+    fixToFirstScreen(this);
     const QPoint origin = centredPanelOrigin(monitor);
     ui->JvgGrpBoxMain->move(origin);
 }
@@ -133,6 +186,7 @@ void TfrmZorvUserMain::showEvent(QShowEvent* event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
+    QTimer::singleShot(0, this, [this] { fixToFirstScreen(this); });
     if (m_runFormShowOnShow)
         QTimer::singleShot(0, this, guarded([this] { FormShow(); }));
 }
@@ -140,7 +194,7 @@ void TfrmZorvUserMain::showEvent(QShowEvent* event)
 void TfrmZorvUserMain::terminateApplication()
 {
     m_terminationRequested = true;
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    ::terminateApplication();
 }
 
 void TfrmZorvUserMain::FormShow()

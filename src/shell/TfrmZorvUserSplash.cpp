@@ -2,6 +2,8 @@
 
 #include "ui_TfrmZorvUserSplash.h"
 
+#include "common/Pictures.h"
+
 TfrmZorvUserSplash* frmZorvUserSplash = nullptr;
 
 TfrmZorvUserSplash::TfrmZorvUserSplash(QWidget* parent)
@@ -9,6 +11,10 @@ TfrmZorvUserSplash::TfrmZorvUserSplash(QWidget* parent)
 {
     ui->setupUi(this);
     setFixedSize(242, 258);
+    QFont boxFont(QStringLiteral("MS Sans Serif"));
+    boxFont.setPixelSize(11);
+    setFont(boxFont);
+    showPicture(ui->ProgramIcon, QStringLiteral("logo"));
     setModal(true);
 }
 

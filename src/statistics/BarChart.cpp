@@ -4,6 +4,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsSimpleTextItem>
 #include <QLegendMarker>
 #include <QLinearGradient>
 #include <QLocale>
@@ -106,6 +107,7 @@ void BarChart::build()
     m_view = new QChartView(m_chart, this);
     m_view->setRenderHint(QPainter::Antialiasing);
     layout()->addWidget(m_view);
+    connect(m_chart, &QChart::plotAreaChanged, this, &BarChart::placeZeroLabels);
 
     redraw();
 }
@@ -178,6 +180,9 @@ void BarChart::redraw()
     if (!m_chart)
         return; // drawn when built
     m_chart->removeAllSeries();
+    qDeleteAll(m_zeroLabels);
+    m_zeroLabels.clear();
+    m_zeroPoints.clear();
 
     QList<double> positions;
     int layers = 1;
@@ -206,10 +211,17 @@ void BarChart::redraw()
         bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
         for (const Series& s : m_series) {
             auto* set = new QBarSet(s.title);
-            for (double x : positions) {
+            for (qsizetype i = 0; i < positions.size(); ++i) {
+                const double x = positions[i];
                 const double value = layerValue(s, x, layer);
                 set->append(value);
                 top = std::max(top, value);
+                // A point of value 0 of this series: its mark is drawn here. Layers of
+                // one group share the category's width side by side.
+                const auto atX = std::count_if(s.points.begin(), s.points.end(),
+                                               [&](const QPointF& p) { return p.x() == x; });
+                if (value == 0 && layer < atX)
+                    m_zeroPoints.append({bars, double(i) + (layer + 0.5) / layers - 0.5});
             }
             const QColor shade = layer == 0 ? s.colour : s.colour.darker(100 + 40 * layer);
             set->setBrush(barBrush(shade));
@@ -231,4 +243,23 @@ void BarChart::redraw()
     const double step = tickStep(std::max(top * 1.1, 5.0));
     m_axisY->setTickInterval(step);
     m_axisY->setRange(0, std::ceil(std::max(top * 1.1, 5.0) / step) * step);
+
+    for (qsizetype i = 0; i < m_zeroPoints.size(); ++i) {
+        auto* label = new QGraphicsSimpleTextItem(QStringLiteral("0"), m_chart);
+        label->setBrush(Qt::black);
+        label->setZValue(10);
+        m_zeroLabels.append(label);
+    }
+    placeZeroLabels();
+}
+
+void BarChart::placeZeroLabels()
+{
+    for (qsizetype i = 0; i < m_zeroLabels.size(); ++i) {
+        const ZeroPoint& point = m_zeroPoints[i];
+        QGraphicsSimpleTextItem* label = m_zeroLabels[i];
+        const QPointF base = m_chart->mapToPosition(QPointF(point.x, 0), point.layer);
+        const QRectF box = label->boundingRect();
+        label->setPos(base.x() - box.width() / 2, base.y() - box.height() - 2);
+    }
 }

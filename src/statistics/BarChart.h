@@ -6,7 +6,9 @@
 #include <QString>
 #include <QWidget>
 
+class QAbstractSeries;
 class QChart;
+class QGraphicsSimpleTextItem;
 class QChartView;
 class QBarCategoryAxis;
 class QValueAxis;
@@ -20,9 +22,9 @@ class QValueAxis;
 // at an x position is the k-th bar of that group, in the series' colour with a
 // gradient; later bars are drawn in a darker shade so they stand apart. Series are
 // meant to keep to x positions of their own (bars of two series at one position would
-// stack). Each bar carries its value as a whole number, bars of value 0 are left out;
-// the left axis shows whole numbers with thousands grouping. The chart library is
-// started only when the chart is first shown.
+// stack). Each bar carries its value as a whole number, 0 included; the left axis
+// shows whole numbers with thousands grouping. The chart library is started only
+// when the chart is first shown or read.
 class BarChart : public QWidget
 {
     Q_OBJECT
@@ -55,6 +57,13 @@ public:
 
     // The drawn chart, for reading what is on screen (built on first use).
     QChart* chart() const;
+    // The "0" marks drawn on the base line for points of value 0 (the charting
+    // library labels only bars that have a height).
+    QList<QGraphicsSimpleTextItem*> zeroLabels() const
+    {
+        chart();
+        return m_zeroLabels;
+    }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -62,6 +71,15 @@ protected:
 private:
     void build();
     void redraw();
+    void placeZeroLabels();
+
+    struct ZeroPoint
+    {
+        QAbstractSeries* layer;
+        double x; // on the category axis, the layer's offset included
+    };
+    QList<ZeroPoint> m_zeroPoints;
+    QList<QGraphicsSimpleTextItem*> m_zeroLabels;
 
     QString m_title;
     QString m_leftTitle;

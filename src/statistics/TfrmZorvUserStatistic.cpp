@@ -5,6 +5,7 @@
 #include "common/AppContext.h"
 #include "common/ErrorReport.h"
 #include "common/MessageService.h"
+#include "common/Pictures.h"
 
 #include <QHeaderView>
 #include <QScreen>
@@ -31,6 +32,8 @@ TfrmZorvUserStatistic::TfrmZorvUserStatistic(AppContext& ctx, QWidget* parent)
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(873, 577);
+    showPicture(ui->Image1, QStringLiteral("arrow_left"));
+    showPicture(ui->Image3, QStringLiteral("arrow_right"));
 
     ui->JvGradient1->setColours(HeaderStart, HeaderEnd);
     ui->JvGradient1->setSteps(HeaderSteps);

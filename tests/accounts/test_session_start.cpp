@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <ctime>
 
 namespace {
@@ -428,6 +429,28 @@ private slots:
         QVERIFY(w->main().close());
         QVERIFY(!loginRow(id).boolean(QStringLiteral("active")));
         QCOMPARE(loginRow(id).integer(QStringLiteral("login_attempt")), 1);
+    }
+
+    // The exit button ends the program although the logout record fails: the error is
+    // reported once and the message loop ends, with no second close of the window.
+    void exitButtonEndsDespiteFailedLogout()
+    {
+        RecordingMessages messages;
+        auto w = window();
+        w->logIn(QStringLiteral("lena"), QStringLiteral("Sonne7"));
+        QVERIFY(w->session().usr_login_id > 0);
+        m_db->run(QStringLiteral("ALTER TABLE usr_login_history RENAME TO usr_login_history_gone"));
+
+        QTimer::singleShot(0, &w->main(), [&] {
+            QTest::mouseClick(w->main().form()->ABtnBeenden, Qt::LeftButton);
+        });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        watchdog.start(10000);
+        QCOMPARE(QApplication::exec(), 0);
+        QCOMPARE(messages.shown.size(), 1);
+        QCOMPARE(messages.shown.first().kind, MessageKind::Error);
     }
 
     void demonstrationSkipsAddressAndHistory()

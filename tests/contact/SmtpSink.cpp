@@ -44,6 +44,8 @@ bool SmtpSink::start(int port, const QString& certFile, const QString& keyFile)
                      m_user};
     if (!certFile.isEmpty())
         args << QStringLiteral("--tls-cert") << certFile << QStringLiteral("--tls-key") << keyFile;
+    if (!m_stall.isEmpty())
+        args << QStringLiteral("--stall") << m_stall;
     m_process.start(QStringLiteral("/usr/bin/python3"), args);
 
     static const QRegularExpression listening(

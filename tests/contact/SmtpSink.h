@@ -20,6 +20,9 @@ public:
     // Returns false, with the server's output in error(), when it does not come up.
     bool start(int port = 0, const QString& certFile = {}, const QString& keyFile = {});
     void stop();
+    // Makes the next start go silent at the DATA command ("data") or after the
+    // mail ("end"); empty: answers as usual.
+    void setStall(const QString& where) { m_stall = where; }
     // Removes the stored mails and the connection counts.
     void clear();
     bool running() const { return m_process.state() != QProcess::NotRunning; }
@@ -41,6 +44,7 @@ private:
     QProcess m_process;
     int m_port = 0;
     QString m_error;
+    QString m_stall;
 };
 
 // The login and addresses the mail tests use with the local mail server.

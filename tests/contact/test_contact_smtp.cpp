@@ -12,6 +12,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -166,6 +167,44 @@ private slots:
         }
         QVERIFY2(clock.elapsed() >= 1400 && clock.elapsed() < 5000,
                  qPrintable(QString::number(clock.elapsed())));
+    }
+
+    void serverStallsAfterData_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addRow("no answer to DATA") << QStringLiteral("data");
+        QTest::addRow("no answer after the mail") << QStringLiteral("end");
+    }
+
+    // A server that goes silent after DATA is given up when the total time is up, the
+    // goodbye included, while the window's thread goes on running its timers.
+    void serverStallsAfterData()
+    {
+        QFETCH(QString, where);
+        SmtpSink stalling{User, Password};
+        stalling.setStall(where);
+        QVERIFY2(stalling.start(), qPrintable(stalling.error()));
+        SmtpClient c = client();
+        c.port = stalling.port();
+        c.totalTimeoutMs = 2000;
+        int ticks = 0;
+        QTimer paint;
+        connect(&paint, &QTimer::timeout, [&] { ++ticks; });
+        paint.start(20);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            c.sendWhileWaiting(From, To, message({QStringLiteral("x")}));
+            QFAIL("the send did not fail");
+        } catch (const MailError& e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("Zeitüberschreitung")),
+                     qPrintable(e.message()));
+        }
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2(elapsed >= 1900 && elapsed < 4500, qPrintable(QString::number(elapsed)));
+        QVERIFY2(ticks >= 20, qPrintable(QString::number(ticks)));
+        QCOMPARE(stalling.mails().size(), 0);
+        QTRY_VERIFY(stalling.opened() == 1 && stalling.closed() == 1);
     }
 
     void defaultTimeLimits()

@@ -310,6 +310,55 @@ private slots:
                  1);
     }
 
+    // Tab and Enter as a pupil presses them, from a field of one of the boxes: the tab
+    // order skips the picture buttons, and Enter on the focused Start button starts.
+    void keyboardFocus_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("openings");
+        const QStringList tab{QStringLiteral("Tab")};
+        const QStringList enter{QStringLiteral("Enter")};
+        const QStringList twice{QStringLiteral("Enter"), QStringLiteral("Enter")};
+        QTest::newRow("user name, Tab") << "txtUserFirstName" << tab << "txtUserLastName" << 0;
+        QTest::newRow("password, Tab") << "txtUserLastName" << tab << "btnLogin" << 0;
+        QTest::newRow("Login, Tab") << "btnLogin" << tab << "txtCode" << 0;
+        QTest::newRow("code, Tab") << "txtCode" << tab << "bBtnStart" << 0;
+        QTest::newRow("Start, Tab") << "bBtnStart" << tab << "txtKunde" << 0;
+        QTest::newRow("name, Tab") << "txtKunde" << tab << "txtEmail" << 0;
+        QTest::newRow("e-mail, Tab") << "txtEmail" << tab << "BBtnSend" << 0;
+        QTest::newRow("Absenden, Tab") << "BBtnSend" << tab << "txtText" << 0;
+        QTest::newRow("message, Tab, round again") << "txtText" << tab << "txtUserFirstName" << 0;
+        QTest::newRow("code, Enter") << "txtCode" << enter << "bBtnStart" << 0;
+        QTest::newRow("code, Enter twice") << "txtCode" << twice << "bBtnStart" << 1;
+        QTest::newRow("name, Enter twice") << "txtKunde" << twice << "bBtnStart" << 1;
+        QTest::newRow("message, Enter twice") << "txtText" << twice << "bBtnStart" << 1;
+    }
+
+    void keyboardFocus()
+    {
+        QFETCH(QString, from);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, focus);
+        QFETCH(int, openings);
+        m_window->widgets().GrpBoxKontakt->show();
+        txtCode()->setText(QStringLiteral("7K3QD"));
+        QApplication::setActiveWindow(m_window.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        auto* start = m_window->findChild<QWidget*>(from);
+        QVERIFY(start);
+        start->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), start);
+        for (const QString& key : keys)
+            QTest::keyClick(QApplication::focusWidget(),
+                            key == u"Tab" ? Qt::Key_Tab : Qt::Key_Return);
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+        QCOMPARE(m_openings.size(), openings);
+        m_window->widgets().GrpBoxKontakt->hide();
+    }
+
     void statementsUseAnIndex_data()
     {
         // Each statement with literal values in place of its "?".

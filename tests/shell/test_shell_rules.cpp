@@ -147,6 +147,7 @@ private slots:
         QTest::newRow("plain") << "5432" << true << 5432;
         QTest::newRow("letters inside") << "54x2" << false << 0;
         QTest::newRow("blank around") << " 5432" << false << 0;
+        QTest::newRow("line feed after") << "5432\n" << false << 0;
         QTest::newRow("hex") << "0x10" << false << 0;
         QTest::newRow("too big for 32 bits") << "99999999999" << false << 0;
     }

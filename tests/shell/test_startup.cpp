@@ -9,12 +9,15 @@
 #include "ui_TfrmZorvUserMain.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <csignal>
 
 namespace {
@@ -215,6 +218,49 @@ private slots:
         QCOMPARE(ui->JvgGrpBoxMain->pos(),
                  QPoint(int(std::nearbyint((screen.width() - 1024) / 2.0)),
                         int(std::nearbyint((screen.height() - 768) / 2.0))));
+    }
+
+    // The small logo opens the about box modally; OK, Enter on the default button and
+    // the window's close button each end it.
+    void aboutBoxCloses_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("result");
+        QTest::newRow("OK") << "OK" << int(QDialog::Accepted);
+        QTest::newRow("Enter") << "Enter" << int(QDialog::Accepted);
+        QTest::newRow("close button") << "close" << int(QDialog::Rejected);
+    }
+
+    void aboutBoxCloses()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, result);
+        Windows windows(m_markers.path());
+        windows.main().setRunFormShowOnFirstShow(false);
+        windows.main().show();
+        auto* about = windows.main().findChild<QDialog*>(QStringLiteral("TfrmZorvUserSplash"));
+        QVERIFY(about);
+        QCOMPARE(about->windowTitle(), QStringLiteral("Info"));
+        int answered = -1;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, [&] {
+            if (!about->isVisible())
+                return;
+            answer.stop();
+            auto* ok = about->findChild<QPushButton*>(QStringLiteral("OKButton"));
+            QCOMPARE(QApplication::focusWidget(), ok);
+            if (how == u"OK")
+                QTest::mouseClick(ok, Qt::LeftButton);
+            else if (how == u"Enter")
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            else
+                about->close();
+        });
+        connect(about, &QDialog::finished, [&](int r) { answered = r; });
+        answer.start(20);
+        QTest::mouseClick(windows.main().form()->PicQTX, Qt::LeftButton);
+        QCOMPARE(answered, result);
+        QVERIFY(!about->isVisible());
     }
 
     void markerVanishesWhenTheProgramIsKilled()

@@ -62,6 +62,8 @@ private slots:
     void answerDuringSentenceThenCloseWhileSoundPlays();
     void lookShowsWordUntilThirdTick();
     void badWordsNeverStall();
+    void soundPictures_data();
+    void soundPictures();
 
 private:
     void setWords(const QList<WordEntry>& words);
@@ -394,6 +396,56 @@ void TestTrainerWindow::badWordsNeverStall()
     QCOMPARE(m_messages.texts(),
              QStringList({"Lettro, Lupenstellung Lettro von : " + longWord + " fehlt",
                           "Lettro, Lupenstellung Lettro von : cat fehlt", Done}));
+}
+
+void TestTrainerWindow::soundPictures_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("readOnlyWhilePlaying");
+    QTest::newRow("word") << "JImgPlayWord"
+                          << "Wort hören"
+                          << "101_1.mp3" << true;
+    QTest::newRow("sentence") << "JImgPlayRate"
+                              << "Satz anhören"
+                              << "101_2.mp3" << false;
+}
+
+// A click on a sound picture plays that sound of the word asked; only the word sound
+// makes the answer field read-only, and only while it plays.
+void TestTrainerWindow::soundPictures()
+{
+    QFETCH(QString, picture);
+    QFETCH(QString, hint);
+    QFETCH(QString, file);
+    QFETCH(bool, readOnlyWhilePlaying);
+    HeldPlayer held;
+    QList<bool> readOnly;
+    // Every sound ends just after it starts; meanwhile the answer field is looked at.
+    held.onPlay = [&](const QString&) {
+        readOnly << field()->isReadOnly();
+        QTimer::singleShot(0, this, [&] { held.stop(); });
+    };
+    m_ctx.mp3player = &held;
+    const auto closeFirst = qScopeGuard([&] {
+        m_window->close();
+        m_ctx.mp3player = &m_player;
+    });
+    start();
+    held.opened.clear();
+    readOnly.clear();
+
+    const QByteArray name = picture.toLatin1();
+    auto* button = child<QToolButton>(name.constData());
+    QCOMPARE(button->toolTip(), hint);
+    QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+    QTest::keyClicks(field(), "ho");
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(held.opened, QStringList{file});
+    QCOMPARE(readOnly, QList<bool>{readOnlyWhilePlaying});
+    QVERIFY(!field()->isReadOnly());
+    QCOMPARE(field()->text(), QStringLiteral("ho"));
 }
 
 QTEST_MAIN(TestTrainerWindow)

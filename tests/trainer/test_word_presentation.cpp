@@ -56,6 +56,9 @@ void TestWordPresentation::gapText_data()
     QTest::newRow("el#ph#t") << "el#ph#t"
                              << "elephant"
                              << "el__ph__t" << false;
+    QTest::newRow("five shorter: whole word") << "w#ul"
+                                              << "wonderful"
+                                              << "wonderful" << false;
     QTest::newRow("six shorter: whole word") << "w#l"
                                              << "wonderful"
                                              << "wonderful" << false;

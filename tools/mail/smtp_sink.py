@@ -16,7 +16,10 @@ The status file "connections.json" in the folder counts the connections
 that were opened and closed, so a client can be seen to hang up.
 
     smtp_sink.py --dir FOLDER [--port N] [--user NAME]
-                 [--tls-cert FILE --tls-key FILE]
+                 [--tls-cert FILE --tls-key FILE] [--stall data|end]
+
+With --stall the server goes silent, to test a client's time limits: "data"
+never answers the DATA command, "end" never answers the end of the mail.
 
 The user name comes from --user or LT_SMTP_USER, the password only from the
 environment variable LT_SMTP_PASS (never from the command line). With port 0
@@ -36,7 +39,7 @@ import ssl
 import sys
 import warnings
 
-from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword, syntax
 
 HOST = "127.0.0.1"
 
@@ -78,8 +81,9 @@ def read_back(raw):
 
 
 class Sink:
-    def __init__(self, folder, user, password):
+    def __init__(self, folder, user, password, stall=None):
         self.folder = folder
+        self.stall = stall
         self.user = user.encode("utf-8")
         self.password = password.encode("utf-8")
         # Numbering goes on after the mails of an earlier run in the same folder.
@@ -96,6 +100,8 @@ class Sink:
         return AuthResult(success=ok, handled=False, auth_data=auth_data if ok else None)
 
     async def handle_DATA(self, server, session, envelope):
+        if self.stall == "end":
+            await asyncio.Event().wait()  # silent until the client hangs up
         self.count += 1
         base = os.path.join(self.folder, "%06d" % self.count)
         raw = envelope.original_content or envelope.content
@@ -132,6 +138,12 @@ class CountingSMTP(SMTP):
         self.counted_open = False
         self.counted_close = False
 
+    @syntax("DATA")
+    async def smtp_DATA(self, arg):
+        if self.sink.stall == "data":
+            await asyncio.Event().wait()  # silent until the client hangs up
+        await super().smtp_DATA(arg)
+
     def connection_made(self, transport):
         super().connection_made(transport)
         if not self.counted_open:
@@ -155,6 +167,8 @@ def main():
                         help="user name of the login (default: $LT_SMTP_USER)")
     parser.add_argument("--tls-cert", help="certificate (PEM) to offer STARTTLS with")
     parser.add_argument("--tls-key", help="key (PEM) of that certificate")
+    parser.add_argument("--stall", choices=("data", "end"),
+                        help="go silent at the DATA command or after the mail")
     args = parser.parse_args()
 
     password = os.environ.get("LT_SMTP_PASS", "")
@@ -172,7 +186,7 @@ def main():
     warnings.filterwarnings("ignore", message="Requiring AUTH while not requiring TLS")
     logging.getLogger("mail.log").setLevel(logging.ERROR)
 
-    sink = Sink(args.dir, args.user, password)
+    sink = Sink(args.dir, args.user, password, args.stall)
     sink.connection_changed()
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
