@@ -30,9 +30,9 @@ int closedPort()
 
 AdminFixture::AdminFixture(const QString& tag) : m_db(tag)
 {
-    m_config = write(QStringLiteral("config.xml"), configXml(m_db.params(), m_db.params().port));
+    m_config = write(QStringLiteral("config.xml"), configXml(m_db.adminToolParams(), m_db.params().port));
     m_unreachable =
-        write(QStringLiteral("unreachable.xml"), configXml(m_db.params(), closedPort()));
+        write(QStringLiteral("unreachable.xml"), configXml(m_db.adminToolParams(), closedPort()));
 }
 
 QString AdminFixture::write(const QString& name, const QByteArray& data) const

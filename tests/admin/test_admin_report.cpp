@@ -43,7 +43,7 @@ private slots:
         m_fx = std::make_unique<AdminFixture>(QStringLiteral("adminreport"));
         m_fx->db().run(QString::fromUtf8(Fixture));
         m_conn = std::make_unique<Database>(QStringLiteral("adminreport"));
-        m_conn->setParams(m_fx->db().params());
+        m_conn->setParams(m_fx->db().adminToolParams());
     }
 
     void mistakeTypes_data()

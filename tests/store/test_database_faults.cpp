@@ -37,7 +37,7 @@ private:
 
     ConnectionParams proxied() const
     {
-        ConnectionParams p = m_db->params();
+        ConnectionParams p = m_db->ownerParams();
         p.port = m_proxy->port();
         p.timeoutSeconds = TimeoutSeconds;
         p.connectTimeoutSeconds = TimeoutSeconds;
@@ -79,7 +79,7 @@ private slots:
         // The suite's server skips waiting for the disk; a crash must not take back
         // what it confirmed here.
         m_db->run(QStringLiteral("ALTER DATABASE \"%1\" SET synchronous_commit = on").arg(m_db->name()));
-        m_proxy = std::make_unique<FaultProxy>(m_db->params().host, quint16(m_db->params().port));
+        m_proxy = std::make_unique<FaultProxy>(m_db->ownerParams().host, quint16(m_db->ownerParams().port));
     }
 
     void init()
@@ -254,7 +254,7 @@ private slots:
         QFETCH(bool, during);
         m_db->run(QStringLiteral("INSERT INTO usr_running_login (usr_login_id) VALUES (0)"));
         Database direct(QStringLiteral("direct"));
-        ConnectionParams params = m_db->params();
+        ConnectionParams params = m_db->ownerParams();
         params.timeoutSeconds = 10; // a restart with crash recovery takes a few seconds
         direct.setParams(params);
         direct.open();

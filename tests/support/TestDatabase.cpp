@@ -19,6 +19,7 @@ constexpr int FixtureTimeoutSeconds = 300;
 
 const QString ClientLogin = QStringLiteral("lt_test_client");
 const QString VerifyLogin = QStringLiteral("lt_test_verify");
+const QString AdminToolLogin = QStringLiteral("lt_test_admin");
 
 QString readSource(const QString& relativePath)
 {
@@ -76,6 +77,7 @@ TestDatabase::TestDatabase(const QString& tag)
     run(readSource(QStringLiteral("db/roles.sql")));
     createLogin(ClientLogin, QStringLiteral("lingotak_client"));
     createLogin(VerifyLogin, QStringLiteral("lingotak_verify"));
+    createLogin(AdminToolLogin, QStringLiteral("lingotak_admin"));
     m_params.user = ClientLogin;
 }
 
@@ -97,6 +99,13 @@ ConnectionParams TestDatabase::verifyParams() const
 {
     ConnectionParams p = m_params;
     p.user = VerifyLogin;
+    return p;
+}
+
+ConnectionParams TestDatabase::adminToolParams() const
+{
+    ConnectionParams p = m_params;
+    p.user = AdminToolLogin;
     return p;
 }
 

@@ -23,6 +23,8 @@ public:
     ConnectionParams params() const { return m_params; }
     // The verification endpoint's login (lingotak_verify).
     ConnectionParams verifyParams() const;
+    // The teachers' tool's login (lingotak_admin).
+    ConnectionParams adminToolParams() const;
     // The superuser, for tests of the store itself rather than of the program's statements.
     ConnectionParams ownerParams() const { return m_ownerParams; }
     QString name() const { return m_params.database; }
