@@ -32,6 +32,14 @@ CREATE TABLE IF NOT EXISTS usr_data (
 CREATE INDEX IF NOT EXISTS usr_data_username_idx
     ON usr_data (usr_username);
 
+-- The class an account was made for by lingotak-admin; with the names it tells
+-- a rerun of the same class list which pupils have an account already.
+ALTER TABLE usr_data ADD COLUMN IF NOT EXISTS usr_class text;
+
+CREATE INDEX IF NOT EXISTS usr_data_class_idx
+    ON usr_data (usr_class, usr_firstname, usr_lastname)
+    WHERE usr_class IS NOT NULL;
+
 -- One row per login of a regular account. login_date keeps the day: the
 -- client writes the full date and time and PostgreSQL drops the time part.
 CREATE TABLE IF NOT EXISTS usr_login_history (
@@ -87,6 +95,9 @@ CREATE TABLE IF NOT EXISTS lesson_to_code (
 CREATE INDEX IF NOT EXISTS lesson_to_code_code_idx
     ON lesson_to_code (code);
 
+-- A title for the teachers, set by lingotak-admin; the trainer does not read it.
+ALTER TABLE lesson_to_code ADD COLUMN IF NOT EXISTS title text;
+
 -- Words of the exercises; lesson is a lesson_to_code_id. lupe_points_english
 -- is the gap pattern, "#" standing for a hidden letter.
 CREATE TABLE IF NOT EXISTS word_exercise (
@@ -140,6 +151,10 @@ CREATE INDEX IF NOT EXISTS usr_running_exercise_practice_day_idx
 CREATE INDEX IF NOT EXISTS usr_running_exercise_login_idx
     ON usr_running_exercise (usr_login_id);
 
+-- The error report of lingotak-admin: who practised one exercise, in a date range.
+CREATE INDEX IF NOT EXISTS usr_running_exercise_exercise_day_idx
+    ON usr_running_exercise (type_exercise_id, date_in) INCLUDE (usr_data_id);
+
 -- Wrong-answer rows: one wrong answer in stage exercise_level (1 to 3).
 -- usr_login_id is the only link to the progress rows of the same login.
 CREATE TABLE IF NOT EXISTS usr_running_login (
@@ -158,6 +173,12 @@ CREATE INDEX IF NOT EXISTS usr_running_login_login_level_idx
 
 CREATE INDEX IF NOT EXISTS usr_running_login_user_login_idx
     ON usr_running_login (usr_data_id, usr_login_id);
+
+-- The error report of lingotak-admin reads all wrong answers of one exercise;
+-- the included columns let it do so from the index alone.
+CREATE INDEX IF NOT EXISTS usr_running_login_exercise_idx
+    ON usr_running_login (type_exercise_id, word_exercise_id, exercise_level)
+    INCLUDE (usr_data_id, usr_login_id, usr_input);
 
 -- Error log; written only, never read by the trainer.
 CREATE TABLE IF NOT EXISTS error_report (

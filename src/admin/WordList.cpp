@@ -1,0 +1,247 @@
+#include "admin/WordList.h"
+
+#include "admin/AdminError.h"
+#include "admin/GapRule.h"
+
+#include <QHash>
+
+namespace {
+
+enum Column
+{
+    German,
+    English,
+    BeforeGerman,
+    BeforeEnglish,
+    NextGerman,
+    NextEnglish,
+    Gap,
+    Columns
+};
+
+const char* const ColumnNames[Columns] = {"Deutsch",        "Englisch",       "Davor Deutsch",
+                                          "Davor Englisch", "Danach Deutsch", "Danach Englisch",
+                                          "Lücke"};
+
+int columnOf(const QString& cell)
+{
+    static const QHash<QString, int> keys = {
+        {QStringLiteral("deutsch"), German},
+        {QStringLiteral("german"), German},
+        {QStringLiteral("englisch"), English},
+        {QStringLiteral("english"), English},
+        {QStringLiteral("davordeutsch"), BeforeGerman},
+        {QStringLiteral("vordeutsch"), BeforeGerman},
+        {QStringLiteral("davorenglisch"), BeforeEnglish},
+        {QStringLiteral("vorenglisch"), BeforeEnglish},
+        {QStringLiteral("danachdeutsch"), NextGerman},
+        {QStringLiteral("nachdeutsch"), NextGerman},
+        {QStringLiteral("danachenglisch"), NextEnglish},
+        {QStringLiteral("nachenglisch"), NextEnglish},
+        {QStringLiteral("luecke"), Gap},
+        {QStringLiteral("lueckenmuster"), Gap},
+        {QStringLiteral("muster"), Gap},
+    };
+    return keys.value(headerKey(cell), -1);
+}
+
+bool hasControl(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
+            return true;
+    return false;
+}
+
+QString quoted(const QString& text)
+{
+    return QStringLiteral("„%1“").arg(text);
+}
+
+} // namespace
+
+QString answerCharacters()
+{
+    QString chars = QStringLiteral(" '-\u00B4\u00C4\u00D6\u00DC\u00DF\u00E4\u00F6\u00FC");
+    for (char c = 'A'; c <= 'Z'; ++c)
+        chars += QChar(c);
+    for (char c = 'a'; c <= 'z'; ++c)
+        chars += QChar(c);
+    return chars;
+}
+
+QList<NewWord> parseWordList(const QList<CsvRecord>& records)
+{
+    QStringList problems;
+    int map[Columns];
+    for (int c = 0; c < Columns; ++c)
+        map[c] = c;
+    int usedColumns = Columns;
+    qsizetype firstData = 0;
+
+    // A header line names the columns; it is recognised by its "Englisch" cell.
+    if (!records.isEmpty()) {
+        const CsvRecord& head = records.first();
+        bool isHeader = false;
+        for (const QString& cell : head.fields)
+            isHeader = isHeader || columnOf(cell) == English;
+        if (isHeader) {
+            firstData = 1;
+            for (int c = 0; c < Columns; ++c)
+                map[c] = -1;
+            usedColumns = int(head.fields.size());
+            for (int i = 0; i < head.fields.size(); ++i) {
+                const QString& cell = head.fields.at(i);
+                const int column = columnOf(cell);
+                if (column >= 0 && map[column] < 0)
+                    map[column] = i;
+                else if (column >= 0)
+                    problems.append(
+                        QStringLiteral("Zeile %1: Die Spalte %2 steht doppelt in der Kopfzeile.")
+                            .arg(head.line)
+                            .arg(quoted(cell.trimmed())));
+                else if (!cell.trimmed().isEmpty())
+                    problems.append(
+                        QStringLiteral(
+                            "Zeile %1: Unbekannte Spalte %2 in der Kopfzeile (bekannt: %3).")
+                            .arg(head.line)
+                            .arg(quoted(cell.trimmed()))
+                            .arg(QStringLiteral("Deutsch, Englisch, Davor Deutsch, Davor Englisch, "
+                                                "Danach Deutsch, Danach Englisch, Lücke")));
+            }
+            if (map[German] < 0)
+                problems.append(
+                    QStringLiteral("Zeile %1: Die Kopfzeile hat keine Spalte „Deutsch“.")
+                        .arg(head.line));
+        }
+    }
+
+    const QString allowed = answerCharacters();
+    QList<NewWord> words;
+    QHash<QString, int> englishLines;
+    for (qsizetype r = firstData; r < records.size(); ++r) {
+        const CsvRecord& rec = records.at(r);
+        const int line = rec.line;
+        auto cell = [&](int column) -> std::optional<QString> {
+            const int i = map[column];
+            if (i < 0 || i >= rec.fields.size())
+                return std::nullopt;
+            return rec.fields.at(i).trimmed();
+        };
+        for (qsizetype i = usedColumns; i < rec.fields.size(); ++i)
+            if (!rec.fields.at(i).trimmed().isEmpty()) {
+                problems.append(QStringLiteral("Zeile %1: Zu viele Spalten (%2); erwartet werden "
+                                               "höchstens %3.")
+                                    .arg(line)
+                                    .arg(rec.fields.size())
+                                    .arg(usedColumns));
+                break;
+            }
+
+        NewWord w;
+        w.line = line;
+        bool usable = true;
+        for (int column : {German, English}) {
+            const auto value = cell(column);
+            if (!value) {
+                if (map[column] >= 0 || firstData == 0)
+                    problems.append(QStringLiteral("Zeile %1: Die Spalte „%2“ fehlt.")
+                                        .arg(line)
+                                        .arg(QString::fromUtf8(ColumnNames[column])));
+                usable = false;
+            } else if (value->isEmpty()) {
+                problems.append(QStringLiteral("Zeile %1: Das Wort in der Spalte „%2“ ist leer.")
+                                    .arg(line)
+                                    .arg(QString::fromUtf8(ColumnNames[column])));
+                usable = false;
+            }
+        }
+        w.german = cell(German).value_or(QString());
+        w.english = cell(English).value_or(QString());
+        w.beforeGerman = cell(BeforeGerman).value_or(QString());
+        w.beforeEnglish = cell(BeforeEnglish).value_or(QString());
+        w.nextGerman = cell(NextGerman).value_or(QString());
+        w.nextEnglish = cell(NextEnglish).value_or(QString());
+        w.gapPattern = cell(Gap).value_or(QString());
+
+        for (int column = German; column < Columns; ++column) {
+            const auto value = cell(column);
+            if (value && hasControl(*value))
+                problems.append(
+                    QStringLiteral("Zeile %1: Die Spalte „%2“ enthält einen Zeilenumbruch oder ein "
+                                   "Steuerzeichen.")
+                        .arg(line)
+                        .arg(QString::fromUtf8(ColumnNames[column])));
+        }
+        if (!w.english.isEmpty()) {
+            if (w.english.size() > MaxEnglishLength) {
+                problems.append(
+                    QStringLiteral("Zeile %1: Das englische Wort %2 ist mit %3 Zeichen zu "
+                                   "lang; das Antwortfeld nimmt höchstens %4 auf.")
+                        .arg(line)
+                        .arg(quoted(w.english.left(30) +
+                                    (w.english.size() > 30 ? QStringLiteral("…") : QString())))
+                        .arg(w.english.size())
+                        .arg(MaxEnglishLength));
+                usable = false;
+            }
+            QString bad;
+            for (const QChar c : w.english)
+                if ((c.unicode() > 0xFF || !allowed.contains(c)) && c.unicode() >= 0x20 &&
+                    !bad.contains(c))
+                    bad += c;
+            if (!bad.isEmpty()) {
+                QStringList shown;
+                for (const QChar c : bad)
+                    shown.append(c == u'\u2019' || c == u'\u2018'
+                                     ? quoted(QString(c)) + QStringLiteral(" (statt ' schreiben)")
+                                     : quoted(QString(c)));
+                problems.append(QStringLiteral("Zeile %1: Das englische Wort %2 enthält %3; das "
+                                               "Antwortfeld nimmt nur Buchstaben A–Z, Ä, Ö, Ü, ß, "
+                                               "Leerzeichen, ' und - an.")
+                                    .arg(line)
+                                    .arg(quoted(w.english))
+                                    .arg(shown.join(QStringLiteral(", "))));
+                usable = false;
+            }
+            const auto seen = englishLines.constFind(w.english);
+            if (seen != englishLines.cend())
+                problems.append(
+                    QStringLiteral("Zeile %1: Das englische Wort %2 steht schon in Zeile %3.")
+                        .arg(line)
+                        .arg(quoted(w.english))
+                        .arg(*seen));
+            else
+                englishLines.insert(w.english, line);
+        }
+        if (usable) {
+            if (w.gapPattern.isEmpty()) {
+                w.gapPattern = makeGapPattern(w.english);
+            } else if (const QString why = gapPatternProblem(w.gapPattern, w.english);
+                       !why.isEmpty()) {
+                problems.append(
+                    QStringLiteral("Zeile %1: Das Lückenmuster %2 passt nicht zu %3: %4.")
+                        .arg(line)
+                        .arg(quoted(w.gapPattern), quoted(w.english), why));
+            }
+        }
+        words.append(w);
+    }
+
+    if (words.isEmpty() && problems.isEmpty())
+        problems.append(QStringLiteral("Die Liste enthält keine Wörter."));
+    if (words.size() > MaxWordsPerExercise) {
+        const qsizetype parts = (words.size() + MaxWordsPerExercise - 1) / MaxWordsPerExercise;
+        problems.append(
+            QStringLiteral("Die Liste hat %1 Wörter, der Trainer übt aber höchstens %2 je "
+                           "Übung. Bitte teilen Sie die Liste in %3 Listen auf (z. B. ab "
+                           "Zeile %4 eine neue Liste).")
+                .arg(words.size())
+                .arg(MaxWordsPerExercise)
+                .arg(parts)
+                .arg(words.at(MaxWordsPerExercise).line));
+    }
+    if (!problems.isEmpty())
+        throw InputRejected(problems);
+    return words;
+}

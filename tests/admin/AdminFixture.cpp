@@ -1,0 +1,57 @@
+#include "AdminFixture.h"
+
+#include "admin/AdminCli.h"
+
+#include <QFile>
+#include <QTcpServer>
+
+namespace {
+
+QByteArray configXml(const ConnectionParams& p, int port)
+{
+    return QStringLiteral("<?xml version=\"1.0\"?>\n<config><DBHost>%1</DBHost><DBPort>%2</DBPort>"
+                          "<DBMode>local</DBMode><AppPath>x</AppPath><DBUser>%3</DBUser>"
+                          "<DBName>%4</DBName><DBPass>%5</DBPass></config>\n")
+        .arg(p.host)
+        .arg(port)
+        .arg(p.user.toHtmlEscaped(), p.database.toHtmlEscaped(), p.password.toHtmlEscaped())
+        .toUtf8();
+}
+
+// A loopback port that nothing listens on once this returns.
+int closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+} // namespace
+
+AdminFixture::AdminFixture(const QString& tag) : m_db(tag)
+{
+    m_config = write(QStringLiteral("config.xml"), configXml(m_db.params(), m_db.params().port));
+    m_unreachable =
+        write(QStringLiteral("unreachable.xml"), configXml(m_db.params(), closedPort()));
+}
+
+QString AdminFixture::write(const QString& name, const QByteArray& data) const
+{
+    const QString file = m_dir.filePath(name);
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
+        qFatal("cannot write %s", qPrintable(file));
+    return file;
+}
+
+AdminRun AdminFixture::run(QStringList args, const QString& config) const
+{
+    args << QStringLiteral("--config") << (config.isEmpty() ? m_config : config);
+    AdminRun result;
+    QTextStream out(&result.out);
+    QTextStream err(&result.err);
+    result.exitCode = runAdmin(args, out, err);
+    out.flush();
+    err.flush();
+    return result;
+}
