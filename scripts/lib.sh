@@ -14,15 +14,18 @@ LT_PG_BIN=/usr/lib/postgresql/15/bin
 # GStreamer plugin sets; php, sodium and aiosmtpd serve the verification
 # endpoint and the mail tests; DejaVu Sans Condensed stands in for Tahoma;
 # lingotak-admin speaks and encodes its sounds with the eSpeak NG and LAME
-# libraries, and its tests decode them with mpg123.
+# libraries, and its tests decode them with mpg123; SQLite keeps the practice
+# records on the pupil's computer until the database has them.
 LT_PACKAGES=(
     cmake g++ make pkg-config
     qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-multimedia-dev qt6-svg-dev
     libpq-dev libcurl4-openssl-dev
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     postgresql-15 xvfb xauth espeak-ng lame fonts-dejavu-extra
-    php-cli php-pgsql libsodium-dev python3-aiosmtpd
+    php-cli php-pgsql libsodium-dev python3-aiosmtpd libsqlite3-dev
     libespeak-ng-dev libmp3lame-dev libmpg123-dev
+    file dpkg-dev lintian desktop-file-utils appstream gstreamer1.0-tools
+    dbus-daemon at-spi2-core gsettings-desktop-schemas python3-pyatspi x11-utils
 )
 
 lt_say() { printf 'lingotak: %s\n' "$*"; }
@@ -64,6 +67,15 @@ lt_build() {
     lt_say "building in $LT_BUILD_DIR"
     cmake -S "$LT_ROOT" -B "$LT_BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo
     cmake --build "$LT_BUILD_DIR" -j2
+}
+
+# lt_build_targets TARGET...: configures like lt_build but builds only the
+# targets named (e.g. lt_programs, without the tests).
+lt_build_targets() {
+    [[ -f $LT_ROOT/CMakeLists.txt ]] || lt_die "no CMakeLists.txt in $LT_ROOT"
+    lt_say "building $* in $LT_BUILD_DIR"
+    cmake -S "$LT_ROOT" -B "$LT_BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build "$LT_BUILD_DIR" -j2 --target "$@"
 }
 
 # A random password of letters and digits.
@@ -208,6 +220,22 @@ WHERE NOT EXISTS (SELECT FROM pg_database WHERE datname = :'name') \gexec
 SQL
 }
 
+# lt_pg_apply_roles PGDATA PORT DBNAME: creates the roles of db/roles.sql and
+# grants their rights on the tables of DBNAME (run schema.sql first).
+lt_pg_apply_roles() {
+    lt_pg_admin_psql "$1" "$2" -d "$3" -f - <"$LT_ROOT/db/roles.sql"
+}
+
+# lt_pg_login_in_role PGDATA PORT LOGIN PASSWORD GROUP: a login role that has
+# the rights of GROUP (one of the roles of db/roles.sql) and nothing else.
+lt_pg_login_in_role() {
+    local pgdata=$1 port=$2 login=$3 password=$4 group=$5
+    lt_pg_set_password "$pgdata" "$port" "$login" "$password"
+    lt_pg_admin_psql "$pgdata" "$port" -v login="$login" -v group="$group" <<'SQL'
+SELECT format('GRANT %I TO %I', :'group', :'login') \gexec
+SQL
+}
+
 # ---------------------------------------------------------------------------
 # config.xml
 # ---------------------------------------------------------------------------
@@ -236,21 +264,27 @@ lt_write_config() {
     local file=$1 port=$2 user=$3 dbname=$4 pass=$5
     shift 5
     local tmp=$file.tmp.$$
-    {
-        printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' '<config>'
-        lt_xml_element DBHost 127.0.0.1
-        lt_xml_element DBPort "$port"
-        lt_xml_element DBMode local
-        lt_xml_element AppPath "$(dirname "$file")/"
-        lt_xml_element DBUser "$user"
-        lt_xml_element DBName "$dbname"
-        lt_xml_element DBPass "$pass"
-        if (($# > 0)); then
-            printf '%s\n' "$@"
-        fi
-        printf '%s\n' '</config>'
-    } >"$tmp"
-    chmod 600 "$tmp" # holds the database password
+    rm -f "$tmp"
+    # It holds the database password: private from its first byte, and made afresh
+    # (noclobber), never through a file or link that is there already.
+    (
+        umask 077
+        set -o noclobber
+        {
+            printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' '<config>'
+            lt_xml_element DBHost 127.0.0.1
+            lt_xml_element DBPort "$port"
+            lt_xml_element DBMode local
+            lt_xml_element AppPath "$(dirname "$file")/"
+            lt_xml_element DBUser "$user"
+            lt_xml_element DBName "$dbname"
+            lt_xml_element DBPass "$pass"
+            if (($# > 0)); then
+                printf '%s\n' "$@"
+            fi
+            printf '%s\n' '</config>'
+        } >"$tmp"
+    )
     mv -f "$tmp" "$file"
 }
 
@@ -315,8 +349,11 @@ LT_MAIL_USER=lingotak-demo
 # DIR/pid and DIR/password belong to the server. Sets LT_MAIL_PORT and
 # LT_MAIL_PASS. The password reaches the server in its environment only.
 lt_mail_start() {
-    local dir=$1 pid tries
-    mkdir -p "$dir/mails"
+    local dir=$1 pid tries old_umask
+    # The password, the mails (names and addresses of the requesters) and the log are
+    # the user's alone; folders of earlier versions are narrowed.
+    (umask 077 && mkdir -p "$dir/mails")
+    chmod -R go-rwx "$dir"
     if [[ ! -s $dir/password ]]; then
         (umask 077 && lt_random_password >"$dir/password")
     fi
@@ -327,9 +364,14 @@ lt_mail_start() {
         [[ -n $LT_MAIL_PORT ]] && return 0
     fi
     # Its own session, so that stopping Lingotak from the terminal leaves it running.
+    # The server and its log start with a private umask (not in a subshell, whose
+    # background child we could not wait for).
+    old_umask=$(umask)
+    umask 077
     LT_SMTP_PASS=$LT_MAIL_PASS setsid /usr/bin/python3 "$LT_ROOT/tools/mail/smtp_sink.py" \
         --dir "$dir/mails" --user "$LT_MAIL_USER" </dev/null >"$dir/server.log" 2>&1 &
     pid=$!
+    umask "$old_umask"
     printf '%s\n' "$pid" >"$dir/pid"
     for ((tries = 0; tries < 100; tries++)); do
         LT_MAIL_PORT=$(sed -n '1s/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$dir/server.log")
@@ -365,8 +407,10 @@ lt_mail_config_lines() {
 # belong to it. Sets LT_VERIFY_PORT. The database settings reach PHP in its
 # environment only.
 lt_verify_start() {
-    local dir=$1 pgport=$2 dbname=$3 dbuser=$4 dbpass=$5 pid attempt tries
-    mkdir -p "$dir"
+    local dir=$1 pgport=$2 dbname=$3 dbuser=$4 dbpass=$5 pid attempt tries old_umask
+    # Its log holds the callers' addresses.
+    (umask 077 && mkdir -p "$dir")
+    chmod -R go-rwx "$dir"
     pid=$(cat "$dir/pid" 2>/dev/null || true)
     if [[ $pid =~ ^[0-9]+$ ]] && grep -qs veryfi_lt.php "/proc/$pid/cmdline"; then
         if [[ $(cat "$dir/pg-port" 2>/dev/null) == "$pgport" ]]; then
@@ -377,11 +421,14 @@ lt_verify_start() {
     fi
     for attempt in 1 2 3; do
         lt_find_free_port
+        old_umask=$(umask)
+        umask 077
         LT_VERIFY_DSN="pgsql:host=127.0.0.1;port=$pgport;dbname=$dbname" \
             LT_VERIFY_USER=$dbuser LT_VERIFY_PASSWORD=$dbpass \
             setsid "$LT_ROOT/tools/verify/serve.sh" "$LT_FREE_PORT" \
             </dev/null >"$dir/server.log" 2>&1 &
         pid=$!
+        umask "$old_umask"
         for ((tries = 0; tries < 50; tries++)); do
             if (exec 3<>"/dev/tcp/127.0.0.1/$LT_FREE_PORT") 2>/dev/null; then
                 printf '%s\n' "$pid" >"$dir/pid"
@@ -398,4 +445,57 @@ lt_verify_start() {
     done
     cat "$dir/server.log" >&2
     lt_die "could not start the verification endpoint (log: $dir/server.log)"
+}
+
+# ---------------------------------------------------------------------------
+# A headless X display, for the installed-program test and the screenshot
+# ---------------------------------------------------------------------------
+
+# lt_xvfb_start DIR: starts Xvfb with one 1024 x 768 screen on a free display
+# number and sets DISPLAY and LT_XVFB_PID; DIR takes its log.
+lt_xvfb_start() {
+    local dir=$1 fifo=$1/xvfb-display tries number=
+    rm -f "$fifo"
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" \
+        </dev/null >"$dir/xvfb.log" 2>&1 &
+    LT_XVFB_PID=$!
+    # The display number arrives on the pipe once the server is ready.
+    read -r -t 30 number <"$fifo" || true
+    rm -f "$fifo"
+    [[ $number =~ ^[0-9]+$ ]] || {
+        cat "$dir/xvfb.log" >&2
+        lt_die "Xvfb did not start"
+    }
+    export DISPLAY=:$number
+    for ((tries = 0; tries < 50; tries++)); do
+        xdpyinfo >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    lt_die "Xvfb on $DISPLAY does not answer"
+}
+
+lt_xvfb_stop() {
+    if [[ -n ${LT_XVFB_PID:-} ]]; then
+        kill "$LT_XVFB_PID" 2>/dev/null || true
+        wait "$LT_XVFB_PID" 2>/dev/null || true
+        LT_XVFB_PID=
+    fi
+}
+
+# lt_wait_for_window TITLE SECONDS: waits until a window whose title begins with
+# TITLE exists on DISPLAY (Qt adds " — <application>" to it).
+lt_wait_for_window() {
+    local title=$1 seconds=$2 tries
+    for ((tries = 0; tries < seconds * 10; tries++)); do
+        xwininfo -root -tree 2>/dev/null | grep -qF "\"$title" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# lt_grab_screen FILE: the whole screen of DISPLAY as PNG.
+lt_grab_screen() {
+    gst-launch-1.0 -q ximagesrc display-name="$DISPLAY" use-damage=false show-pointer=false num-buffers=1 \
+        ! videoconvert ! pngenc ! filesink location="$1" >/dev/null
 }

@@ -1,5 +1,6 @@
 #include "accounts/SessionStart.h"
 
+#include "accounts/LoginNote.h"
 #include "common/AppContext.h"
 #include "common/MessageService.h"
 #include "common/Text.h"
@@ -67,6 +68,7 @@ SessionStart::Outcome SessionStart::StartMain()
         return Outcome::Completed;
 
     GetMyHostAddress();
+    closeDeadRun();
 
     // A second computer must not work under an account that is still logged in; an
     // open row older than an hour is taken for a run that ended without logging out.
@@ -83,14 +85,39 @@ SessionStart::Outcome SessionStart::StartMain()
         return Outcome::Refused;
     }
 
+    // Noted before the row is written: a run killed right after the insert has
+    // its row closed at the next login all the same.
     const QDateTime now = QDateTime::currentDateTime();
+    LoginNote note(m_ctx.localData);
+    note.write({s.usr_data_id, 0, now});
     s.usr_login_id = int(m_ctx.ZConn.insertOnce(
         QUuid::createUuid(),
         QStringLiteral("INSERT INTO usr_login_history "
                        "(login_time, login_date, usr_data_id, active, ip_adress) "
                        "VALUES (?, ?, ?, ?, ?) RETURNING usr_login_id"),
         {now, now.date(), s.usr_data_id, true, s.UserIP}));
+    note.write({s.usr_data_id, s.usr_login_id, now});
     return Outcome::Completed;
+}
+
+void SessionStart::closeDeadRun()
+{
+    LoginNote note(m_ctx.localData);
+    const std::optional<LoginNote::Entry> dead = note.read();
+    if (dead) {
+        // Closed as its own logout record would have done. The account and the login
+        // time name the row even before its key was known; a row closed meanwhile (by
+        // an administrator) keeps its times.
+        m_ctx.ZConn.exec(QStringLiteral("UPDATE usr_login_history SET login_attempt = ?, "
+                                        "logout_time = ?, active = ? "
+                                        "WHERE usr_data_id = ? AND login_date = ? "
+                                        "AND login_time = ? AND logout_time IS NULL "
+                                        "AND (usr_login_id = ? OR ? = 0)"),
+                         {1, QDateTime::currentDateTime(), false, dead->usrDataId,
+                          dead->loginTime.date(), dead->loginTime, dead->usrLoginId,
+                          dead->usrLoginId});
+    }
+    note.remove();
 }
 
 SessionStart::Outcome SessionStart::checkVersion()
@@ -171,6 +198,7 @@ void SessionStart::recordLogout()
                                     "usr_data_id = ?, logout_time = ?, active = ? "
                                     "WHERE usr_login_id = ?"),
                      {1, s.usr_data_id, QDateTime::currentDateTime(), false, s.usr_login_id});
+    LoginNote(m_ctx.localData).remove();
 }
 
 QString SessionStart::verificationId(quint32 first, quint32 second, const QDateTime& localNow)

@@ -27,7 +27,7 @@ public:
     Outcome StartMain();
     // Sets UserIP to the address the verification endpoint recorded, or "0.0.0.0".
     void GetMyHostAddress();
-    // Closes this run's login-history row. Throws DbError.
+    // Closes this run's login-history row and drops its login note. Throws DbError.
     void recordLogout();
 
     // Hands a download link to the system (replaced by tests).
@@ -50,6 +50,9 @@ public:
 
 private:
     Outcome checkVersion();
+    // Closes the login-history row of an earlier run on this computer that died
+    // without its logout record, as named by the login note.
+    void closeDeadRun();
     void offerLink(const QString& link);
 
     AppContext& m_ctx;

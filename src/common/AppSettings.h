@@ -12,6 +12,10 @@ struct AppSettings
     QString strDBUser = QStringLiteral("englishuser");
     QString strDBName = QStringLiteral("dblingotak");
     QString strDBPass;
+    // TLS towards the database: libpq's sslmode and root certificate file. Empty
+    // leaves libpq's own default (prefer, ~/.postgresql/root.crt).
+    QString DBSSLMode;
+    QString DBSSLRootCert;
     // Longest wait for one database statement, in seconds (DBTimeout).
     int DBTimeout = 10;
 

@@ -23,7 +23,7 @@ QString GetSpecialFolder(int folder)
     return first;
 }
 
-void SaveQORErrors(Database& conn, const QString& description, int errorNumber, int userId,
+bool SaveQORErrors(Database& conn, const QString& description, int errorNumber, int userId,
                    bool isUser)
 {
     try {
@@ -32,9 +32,11 @@ void SaveQORErrors(Database& conn, const QString& description, int errorNumber, 
                                        "(error_number, error_description, is_user, user_id, "
                                        "error_time) VALUES (?, ?, ?, ?, ?) RETURNING error_report_id"),
                         {errorNumber, description, isUser, userId, QDateTime::currentDateTime()});
+        return true;
     } catch (const std::exception& e) {
         showMessage(QStringLiteral("Exception class name = ") + errorClassName(e) +
                     QStringLiteral("\r\n700 Exception message = ") + errorMessage(e));
+        return false;
     }
 }
 

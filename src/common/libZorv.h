@@ -13,8 +13,8 @@ constexpr int CSIDL_COMMON_APPDATA = 35;
 QString GetSpecialFolder(int folder);
 
 // Adds one row to the error log. A failure is shown as its own message and not
-// passed on; the caller goes on.
-void SaveQORErrors(Database& conn, const QString& description, int errorNumber, int userId,
+// passed on; the caller goes on. Returns whether the row was written.
+bool SaveQORErrors(Database& conn, const QString& description, int errorNumber, int userId,
                    bool isUser);
 
 // True when text is not empty and each of its code units is at most U+00FF and one

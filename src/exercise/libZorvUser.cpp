@@ -3,12 +3,17 @@
 #include "common/AppContext.h"
 #include "common/MessageService.h"
 #include "exercise/ExerciseStore.h"
+#include "exercise/PracticeRecords.h"
 
 #include <QDateTime>
 #include <exception>
 
 void QorWorkStart(AppContext& ctx, int exerciseId)
 {
+    if (ctx.records) {
+        ctx.records->start(ctx.session, exerciseId);
+        return;
+    }
     Session& s = ctx.session;
     // The key of an earlier attempt must never receive this attempt's counts.
     s.usr_running_exercise_id = 0;
@@ -22,6 +27,10 @@ void QorWorkStart(AppContext& ctx, int exerciseId)
 
 void QorWorkEnd(AppContext& ctx, int editWords, int wrongCount)
 {
+    if (ctx.records) {
+        ctx.records->stageEnd(ctx.session, editWords, wrongCount);
+        return;
+    }
     Session& s = ctx.session;
     ExerciseStore store(ctx.ZConn);
     try {
@@ -43,6 +52,10 @@ void QorWorkEnd(AppContext& ctx, int editWords, int wrongCount)
 
 void QorWorkResult(AppContext& ctx, int exerciseId, int wordId, int stage, const QString& input)
 {
+    if (ctx.records) {
+        ctx.records->wrongAnswer(ctx.session, exerciseId, wordId, stage, input);
+        return;
+    }
     const Session& s = ctx.session;
     try {
         ExerciseStore(ctx.ZConn).insertWrongAnswer(s.usr_login_id, wordId, stage, exerciseId, input,

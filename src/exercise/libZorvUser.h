@@ -8,7 +8,8 @@ struct AppContext;
 //
 // QorWorkStart opens the attempt's progress row, QorWorkEnd closes it with the
 // counts of the attempt, QorWorkResult records every answer given in the
-// trainer.
+// trainer. With the local outbox of the context (PracticeRecords) they queue the
+// record and send it; without, they write it at once.
 void QorWorkStart(AppContext& ctx, int exerciseId);
 void QorWorkEnd(AppContext& ctx, int editWords, int wrongCount);
 void QorWorkResult(AppContext& ctx, int exerciseId, int wordId, int stage, const QString& input);

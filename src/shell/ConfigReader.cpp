@@ -96,6 +96,8 @@ AppSettings readConfig(const QString& path)
     optional(settings, QStringLiteral("DBUser"), config.strDBUser);
     optional(settings, QStringLiteral("DBName"), config.strDBName);
     optional(settings, QStringLiteral("DBPass"), config.strDBPass);
+    optional(settings, QStringLiteral("DBSSLMode"), config.DBSSLMode);
+    optional(settings, QStringLiteral("DBSSLRootCert"), config.DBSSLRootCert);
     QString timeout;
     optional(settings, QStringLiteral("DBTimeout"), timeout);
     if (!timeout.isEmpty()) {
@@ -138,4 +140,14 @@ int parsePort(const QString& text)
 bool isLocalMode(const QString& mode)
 {
     return trimControls(mode) == QStringLiteral("local");
+}
+
+void applyTlsSettings(const AppSettings& settings)
+{
+    // libpq takes these for every connection that names no values of its own; a
+    // setting left out keeps what the environment already says.
+    if (!settings.DBSSLMode.isEmpty())
+        qputenv("PGSSLMODE", settings.DBSSLMode.toUtf8());
+    if (!settings.DBSSLRootCert.isEmpty())
+        qputenv("PGSSLROOTCERT", QFile::encodeName(settings.DBSSLRootCert));
 }

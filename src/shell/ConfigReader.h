@@ -25,3 +25,7 @@ int parsePort(const QString& text);
 
 // DBMode must be "local", blanks and control characters around it aside.
 bool isLocalMode(const QString& mode);
+
+// Hands DBSSLMode and DBSSLRootCert to the PostgreSQL client library, which then
+// uses them for the connections that follow. An unknown mode fails at connecting.
+void applyTlsSettings(const AppSettings& settings);

@@ -1,23 +1,44 @@
 #pragma once
 
 #include <QString>
+#include <sys/types.h>
 
-// A marker that a named program instance runs on this computer: an exclusive lock
-// on a file in /tmp, which the system drops when the process ends, even when it is
-// killed. The file is world-writable so that a second user is refused as well.
+// A marker that a named program instance runs in this user's session: an exclusive
+// lock on a file in a folder only the user can write to, which the system drops when
+// the process ends, even when it is killed. Holding it also guarantees that no other
+// run of ours uses the local data of this account on this computer.
 class SingleInstanceMarker
 {
 public:
-    explicit SingleInstanceMarker(const QString& name, const QString& folder = QStringLiteral("/tmp"));
+    enum class State
+    {
+        Held,          // this instance holds the marker
+        HeldElsewhere, // another process holds it
+        Unsafe,        // it could not be taken safely; problem() says why
+    };
+
+    // folder: where the marker file lives; empty for the user's own place (see lockFolder).
+    explicit SingleInstanceMarker(const QString& name, const QString& folder = {});
     ~SingleInstanceMarker();
     SingleInstanceMarker(const SingleInstanceMarker&) = delete;
     SingleInstanceMarker& operator=(const SingleInstanceMarker&) = delete;
 
-    // True when another process holds the marker. When the marker cannot be made at
-    // all, this instance counts as the first one.
-    bool alreadyExists() const { return m_alreadyExists; }
+    State state() const { return m_state; }
+    bool held() const { return m_state == State::Held; }
+    bool alreadyExists() const { return m_state == State::HeldElsewhere; }
+    // Why the marker is unsafe (German, for the user), empty otherwise.
+    QString problem() const { return m_problem; }
+
+    // The folder of the marker: $XDG_RUNTIME_DIR when it is a private folder of this
+    // user, else <tmpParent>/lingotak-<uid>, made 0700 when missing. Sets problem and
+    // returns an empty string when neither is private to the user.
+    static QString lockFolder(const QString& runtimeDir, const QString& tmpParent, uid_t uid,
+                              QString& problem);
 
 private:
+    void take(const QString& folder, const QString& name);
+
     int m_fd = -1;
-    bool m_alreadyExists = false;
+    State m_state = State::Unsafe;
+    QString m_problem;
 };

@@ -6,9 +6,9 @@
 #include "shell/TfrmZorvUserSplash.h"
 #include "statistics/TfrmZorvUserStatistic.h"
 
-Windows::Windows(const QString& markerFolder)
+Windows::Windows(const QString& localFolder)
 {
-    m_main = std::make_unique<TfrmZorvUserMain>(nullptr, markerFolder);
+    m_main = std::make_unique<TfrmZorvUserMain>(nullptr, localFolder);
     frmZorvUserMain = m_main.get();
     AppContext& ctx = m_main->ctx;
     // The dialogs belong to the main window, so they close and go with it.

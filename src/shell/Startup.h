@@ -11,7 +11,8 @@ class TfrmZorvUserMain;
 class Windows
 {
 public:
-    explicit Windows(const QString& markerFolder = QStringLiteral("/tmp"));
+    // localFolder: see TfrmZorvUserMain.
+    explicit Windows(const QString& localFolder = {});
     ~Windows();
     Windows(const Windows&) = delete;
     Windows& operator=(const Windows&) = delete;

@@ -12,8 +12,11 @@
 #include "common/libZorv.h"
 #include "contact/ContactController.h"
 #include "exercise/ExerciseSelection.h"
+#include "exercise/Outbox.h"
+#include "exercise/PracticeRecords.h"
 #include "shell/Centring.h"
 #include "shell/ConfigReader.h"
+#include "shell/LocalData.h"
 #include "shell/SingleInstance.h"
 #include "shell/TfrmZorvUserSplash.h"
 #include "statistics/TfrmZorvUserStatistic.h"
@@ -33,6 +36,10 @@ TfrmZorvUserMain* frmZorvUserMain = nullptr;
 namespace {
 
 const QString ConfigProblem = QStringLiteral("Problem mit der config.xml");
+const QString UnsafeMarker =
+    QStringLiteral("Die Sperre gegen einen zweiten Start lässt sich nicht sicher setzen:\n");
+const QString NoLocalData =
+    QStringLiteral("Übungsergebnisse werden auf diesem Rechner nicht zwischengespeichert.");
 
 bool isEnter(const QKeyEvent* event)
 {
@@ -59,7 +66,7 @@ void setPixelFont(QWidget* widget, int pixels, bool bold = false)
 
 } // namespace
 
-TfrmZorvUserMain::TfrmZorvUserMain(QWidget* parent, const QString& markerFolder)
+TfrmZorvUserMain::TfrmZorvUserMain(QWidget* parent, const QString& localFolder)
     : QWidget(parent), ui(new Ui::TfrmZorvUserMain)
 {
     ui->setupUi(this);
@@ -150,7 +157,7 @@ TfrmZorvUserMain::TfrmZorvUserMain(QWidget* parent, const QString& markerFolder)
     for (QLineEdit* field : {ui->txtCode, ui->txtKunde, ui->txtEmail, ui->txtText})
         field->installEventFilter(this);
 
-    FormCreate(markerFolder);
+    FormCreate(localFolder);
 }
 
 TfrmZorvUserMain::~TfrmZorvUserMain()
@@ -158,17 +165,42 @@ TfrmZorvUserMain::~TfrmZorvUserMain()
     delete ui;
 }
 
-void TfrmZorvUserMain::FormCreate(const QString& markerFolder)
+void TfrmZorvUserMain::FormCreate(const QString& localFolder)
 {
     ctx.session.strDataPath = QCoreApplication::applicationDirPath() + u'/';
 
-    m_marker = std::make_unique<SingleInstanceMarker>(QStringLiteral("ZV_LT-Trainer"), markerFolder);
-    if (m_marker->alreadyExists()) {
+    m_marker = std::make_unique<SingleInstanceMarker>(QStringLiteral("ZV_LT-Trainer"), localFolder);
+    switch (m_marker->state()) {
+    case SingleInstanceMarker::State::HeldElsewhere:
         showWarning(QStringLiteral("Fehler: 0x00000010\n\rMeldung: Der ZV_Trainer ist bereits aktiv!"
                                    "\n\r\n\rSie können maximal eine Instanz dieser Anwendung auf "
                                    "Ihrem Rechner verwenden.\n\rDiese Instanz wird nach dem "
                                    "Ladevorgang automatisch beendet."));
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        break;
+    case SingleInstanceMarker::State::Unsafe:
+        // Without the marker two runs could share the local data: the run goes on
+        // without it, and says so.
+        showWarning(UnsafeMarker + m_marker->problem() + u'\n' + NoLocalData);
+        break;
+    case SingleInstanceMarker::State::Held: {
+        QString problem;
+        ctx.localData = localDataFolder(
+            localFolder.isEmpty() ? QString() : localFolder + QStringLiteral("/data"), problem);
+        if (ctx.localData.isEmpty()) {
+            reportLocalDataProblem(problem);
+            break;
+        }
+        try {
+            m_records = new PracticeRecords(
+                ctx.ZConn, std::make_unique<Outbox>(Outbox::fileIn(ctx.localData)), this);
+            ctx.records = m_records;
+        } catch (const OutboxError& e) {
+            // The records then go straight to the database, as without an outbox.
+            reportLocalDataProblem(e.message());
+        }
+        break;
+    }
     }
 
     const QList<QScreen*> screens = QGuiApplication::screens();
@@ -178,6 +210,14 @@ void TfrmZorvUserMain::FormCreate(const QString& markerFolder)
     fixToFirstScreen(this);
     const QPoint origin = centredPanelOrigin(monitor);
     ui->JvgGrpBoxMain->move(origin);
+}
+
+void TfrmZorvUserMain::reportLocalDataProblem(const QString& problem)
+{
+    if (m_localDataProblemShown)
+        return;
+    m_localDataProblemShown = true;
+    showWarning(NoLocalData + u'\n' + problem);
 }
 
 void TfrmZorvUserMain::showEvent(QShowEvent* event)
@@ -221,6 +261,7 @@ void TfrmZorvUserMain::FormShow()
         return;
     }
     ctx.settings = settings;
+    applyTlsSettings(settings);
 
     try {
         ctx.ZConn.close();
@@ -245,6 +286,10 @@ void TfrmZorvUserMain::FormShow()
         terminateApplication();
         return;
     }
+
+    // Records that an earlier run could not send go first.
+    if (ctx.records && ctx.ZConn.isOpen())
+        ctx.records->flush();
 
     s.SoundPfad = GetSpecialFolder(CSIDL_COMMON_APPDATA) + QStringLiteral("/Zorvik-LT/Sound/");
     if (!QFileInfo(s.SoundPfad).isDir())

@@ -13,6 +13,7 @@ class TfrmZorvUserMain;
 class ContactController;
 class ExerciseSelection;
 class LoginController;
+class PracticeRecords;
 class QtMp3Player;
 class SingleInstanceMarker;
 
@@ -23,9 +24,9 @@ class TfrmZorvUserMain : public QWidget
 {
     Q_OBJECT
 public:
-    // markerFolder: where the single-instance marker lives (tests use their own).
-    explicit TfrmZorvUserMain(QWidget* parent = nullptr,
-                              const QString& markerFolder = QStringLiteral("/tmp"));
+    // localFolder: a folder for the single-instance marker and, below it in "data", the
+    // local data (tests use their own); empty for the user's standard places.
+    explicit TfrmZorvUserMain(QWidget* parent = nullptr, const QString& localFolder = {});
     ~TfrmZorvUserMain() override;
 
     AppContext ctx;
@@ -54,9 +55,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void FormCreate(const QString& markerFolder);
+    void FormCreate(const QString& localFolder);
     void terminateApplication();
     void connectDatabase();
+    // Tells the user, once per run, that practice records are not kept locally.
+    void reportLocalDataProblem(const QString& problem);
 
     Ui::TfrmZorvUserMain* ui;
     MainWidgets m_widgets;
@@ -65,9 +68,11 @@ private:
     LoginController* m_login = nullptr;
     ExerciseSelection* m_exercise = nullptr;
     ContactController* m_contact = nullptr;
+    PracticeRecords* m_records = nullptr;
     bool m_shownOnce = false;
     bool m_runFormShowOnShow = true;
     bool m_terminationRequested = false;
+    bool m_localDataProblemShown = false;
     int m_failedAttempts = 0;
 };
 

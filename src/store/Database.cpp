@@ -384,6 +384,7 @@ void Database::drop()
         PQfinish(m_conn);
         m_conn = nullptr;
     }
+    m_prepared.clear();
     m_inTransaction = false;
 }
 
@@ -465,6 +466,8 @@ void Database::connect(const QDeadlineTimer& deadline)
         throw DbConnectionError(error);
     }
     PQsetnonblocking(conn, 1);
+    // Server notices would go to standard error; the program keeps no log but its table.
+    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
     m_conn = conn;
     m_inTransaction = false;
 }
@@ -499,19 +502,45 @@ struct Refusal
 
 // One try on the open connection: send, wait for every result, convert the rows.
 // Throws DbError when the server refuses the statement.
-static Outcome attemptOn(PGconn* conn, const QByteArrayList& sqlAndValues, int paramCount,
-                         const Oid* types, const char* const* values,
-                         const QDeadlineTimer& deadline, Rows& rows, QString& lostText,
-                         Refusal& refusal)
+static Outcome collect(PGconn* conn, const QDeadlineTimer& deadline, Rows& rows,
+                       QString& lostText, Refusal& refusal);
+
+// One try on the open connection: prepare the statement unless this connection has
+// it already, run it, wait for every result, convert the rows. A refusal of the
+// server is handed back in refusal.
+static Outcome attemptOn(PGconn* conn, const QByteArray& sql, const QByteArray& name,
+                         bool prepare, int paramCount, const Oid* types,
+                         const char* const* values, const QDeadlineTimer& deadline, Rows& rows,
+                         QString& lostText, Refusal& refusal)
 {
-    if (!PQsendQueryParams(conn, sqlAndValues.first().constData(), paramCount, types, values,
-                           nullptr, nullptr, 0)) {
+    if (prepare) {
+        if (!PQsendPrepare(conn, name.constData(), sql.constData(), paramCount, types)) {
+            lostText = trimmedText(PQerrorMessage(conn));
+            if (PQstatus(conn) == CONNECTION_BAD)
+                return Outcome::LostUnsent;
+            refusal.text = lostText;
+            return Outcome::Done;
+        }
+        const Outcome prepared = collect(conn, deadline, rows, lostText, refusal);
+        if (prepared == Outcome::LostSent)
+            return Outcome::LostUnsent; // preparing changes nothing
+        if (prepared != Outcome::Done || !refusal.text.isEmpty() || !refusal.sqlState.isEmpty())
+            return prepared;
+    }
+    if (!PQsendQueryPrepared(conn, name.constData(), paramCount, values, nullptr, nullptr, 0)) {
         lostText = trimmedText(PQerrorMessage(conn));
         if (PQstatus(conn) == CONNECTION_BAD)
             return Outcome::LostUnsent;
         refusal.text = lostText;
         return Outcome::Done;
     }
+    return collect(conn, deadline, rows, lostText, refusal);
+}
+
+// Sends what is queued and waits for every result of it.
+static Outcome collect(PGconn* conn, const QDeadlineTimer& deadline, Rows& rows,
+                       QString& lostText, Refusal& refusal)
+{
     for (;;) {
         const int flushed = PQflush(conn);
         if (flushed == 0)
@@ -623,7 +652,6 @@ Rows Database::run(const Statement& statement, Repeat repeat)
         types[i] = p.type;
         values[i] = p.null ? nullptr : p.text.constData();
     }
-    const QByteArrayList sql{statement.sql};
 
     const QDeadlineTimer deadline(qint64(qMax(1, m_params.timeoutSeconds)) * 1000);
     bool linkLost = false;
@@ -663,8 +691,25 @@ Rows Database::run(const Statement& statement, Repeat repeat)
         Rows rows;
         QString lostText;
         Refusal refusal;
-        const Outcome outcome = attemptOn(m_conn, sql, count, types.constData(),
-                                          values.constData(), deadline, rows, lostText, refusal);
+        // Each statement is prepared once per connection, so that the server plans it
+        // once, as long as its values keep their types.
+        QByteArray key = statement.sql;
+        for (const Oid type : types)
+            key += ' ' + QByteArray::number(type);
+        QByteArray name = m_prepared.value(key);
+        const bool prepare = name.isEmpty();
+        if (prepare)
+            name = "lt_" + QByteArray::number(++m_preparedCount);
+        const Outcome outcome =
+            attemptOn(m_conn, statement.sql, name, prepare, count, types.constData(),
+                      values.constData(), deadline, rows, lostText, refusal);
+        if (outcome == Outcome::Done && prepare && refusal.text.isEmpty() &&
+            refusal.sqlState.isEmpty())
+            m_prepared.insert(key, name);
+        if (outcome == Outcome::Done && !prepare && !refusal.sqlState.isEmpty()) {
+            // The next use prepares it afresh, should the refusal concern the plan.
+            m_prepared.remove(key);
+        }
         switch (outcome) {
         case Outcome::Done:
             m_inTransaction = PQtransactionStatus(m_conn) != PQTRANS_IDLE;

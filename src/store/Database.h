@@ -3,6 +3,7 @@
 #include "store/Rows.h"
 
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QString>
 #include <QUuid>
 #include <QVariantList>
@@ -62,6 +63,10 @@ public:
 
     QString connectionName() const { return m_name; }
 
+    // True while a statement waits for its answer. Timers still fire during that wait
+    // (the window paints); work they start must not use the connection meanwhile.
+    bool isBusy() const { return m_busy; }
+
 private:
     struct Statement;
     enum class Repeat { IfUnsent, Always };
@@ -83,6 +88,9 @@ private:
     // and until the caller ends it the following statements must not run on their own.
     bool m_transactionLost = false;
     bool m_pruneDue = true;
+    // Names of the statements prepared on the current connection, by text and types.
+    QHash<QByteArray, QByteArray> m_prepared;
+    qint64 m_preparedCount = 0;
     // SQLSTATE and constraint of the last refusal.
     QByteArray m_lastSqlState;
     QByteArray m_lastConstraint;

@@ -59,10 +59,13 @@ bool waitForSocket(int socket, bool forWriting, const QDeadlineTimer& deadline)
     });
     QTimer wake; // ends the wait for events at the deadline
     wake.setSingleShot(true);
-    wake.start(remainingMs(deadline));
-    while (!ready && !deadline.hasExpired())
+    wake.setTimerType(Qt::PreciseTimer);
+    while (!ready && !deadline.hasExpired()) {
+        if (!wake.isActive())
+            wake.start(qMax(1, remainingMs(deadline)));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
                                         QEventLoop::WaitForMoreEvents);
+    }
     return ready || pollOnce(socket, forWriting, 0);
 }
 
@@ -73,13 +76,14 @@ void idleUntil(const QDeadlineTimer& deadline, const std::function<bool()>& done
     const bool events = canProcessEvents();
     QTimer wake;
     wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
     while (!deadline.hasExpired() && !(done && done())) {
         const int step = done ? qMin(CheckMs, remainingMs(deadline)) : remainingMs(deadline);
         if (!events) {
             QThread::msleep(ulong(step));
             continue;
         }
-        wake.start(step);
+        wake.start(qMax(1, step));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
                                         QEventLoop::WaitForMoreEvents);
     }

@@ -3,6 +3,7 @@
 // second open login, the login-history row and the logout record.
 #include "AccountsFixture.h"
 #include "accounts/LoginController.h"
+#include "accounts/LoginNote.h"
 #include "accounts/SessionStart.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -279,10 +281,10 @@ private slots:
         std::unique_ptr<FakeVerifier> fake;
         QString url;
         if (server == QStringLiteral("php")) {
-            php = std::make_unique<VerifyEndpoint>(m_db->params());
+            php = std::make_unique<VerifyEndpoint>(m_db->verifyParams());
         } else if (server == QStringLiteral("php, no database")) {
             php = std::make_unique<VerifyEndpoint>(
-                m_db->params(),
+                m_db->verifyParams(),
                 QStringLiteral("pgsql:host=127.0.0.1;port=%1;dbname=x").arg(closedPort()));
         } else if (server == QStringLiteral("nothing")) {
             url = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
@@ -360,6 +362,92 @@ private slots:
             qunsetenv("TZ");
         tzset();
         QCOMPARE(made, id);
+    }
+
+    void aDeadRunOnThisComputerIsClosedAtTheNextLogin_data()
+    {
+        QTest::addColumn<QString>("deadUser"); // logged in when the run died
+        QTest::addColumn<QString>("deadPassword");
+        QTest::addColumn<bool>("openElsewhere"); // lena is also logged in on another computer
+        QTest::addColumn<bool>("keyKnown");      // the run died after learning its row's key
+
+        QTest::newRow("the same pupil") << "lena" << "Sonne7" << false << true;
+        QTest::newRow("another pupil") << "twin" << "erste" << false << true;
+        QTest::newRow("the same pupil, also open elsewhere") << "lena" << "Sonne7" << true << true;
+        QTest::newRow("killed right after the insert") << "lena" << "Sonne7" << false << false;
+    }
+
+    void aDeadRunOnThisComputerIsClosedAtTheNextLogin()
+    {
+        QFETCH(QString, deadUser);
+        QFETCH(QString, deadPassword);
+        QFETCH(bool, openElsewhere);
+        QFETCH(bool, keyKnown);
+        RecordingMessages messages;
+        int dead = 0;
+        QString note;
+        {
+            auto w = window();
+            w->logIn(deadUser, deadPassword);
+            dead = w->session().usr_login_id;
+            note = w->main().ctx.localData + QStringLiteral("/login-note");
+            QVERIFY(dead > 0);
+            LoginNote noted(w->main().ctx.localData);
+            QVERIFY(noted.read().has_value());
+            QCOMPARE(noted.read()->usrLoginId, dead);
+            if (!keyKnown) {
+                // As the note stood between the insert and learning the key.
+                LoginNote::Entry entry = *noted.read();
+                entry.usrLoginId = 0;
+                QVERIFY(noted.write(entry));
+            }
+        } // the run dies: no close, no logout record
+        QVERIFY(loginRow(dead).value(QStringLiteral("logout_time")).isNull());
+        const int elsewhere = openElsewhere ? addEarlierLogin(2, 0, 5, false) : 0;
+
+        auto w = window();
+        w->logIn(QStringLiteral("lena"), QStringLiteral("Sonne7"));
+        const Rows row = loginRow(dead);
+        QVERIFY(!row.boolean(QStringLiteral("active")));
+        QCOMPARE(row.integer(QStringLiteral("login_attempt")), 1);
+        QCOMPARE(row.integer(QStringLiteral("usr_data_id")), deadUser == "lena" ? 2 : 4);
+        QVERIFY(qAbs(row.dateTime(QStringLiteral("logout_time"))
+                         .secsTo(QDateTime::currentDateTime())) < 60);
+        if (openElsewhere) {
+            // A login on another computer is no dead run of ours: the guard still counts it.
+            QCOMPARE(messages.texts(), QStringList{StillActive});
+            QVERIFY(loginRow(elsewhere).value(QStringLiteral("logout_time")).isNull());
+            QVERIFY(!QFileInfo::exists(note));
+            return;
+        }
+        QCOMPARE(messages.texts(), QStringList());
+        const int id = w->session().usr_login_id;
+        QVERIFY(id > dead);
+        QVERIFY(QFileInfo::exists(note));
+        // The logout record drops the note of its own run.
+        QVERIFY(w->main().close());
+        QVERIFY(!QFileInfo::exists(note));
+        QVERIFY(!loginRow(id).boolean(QStringLiteral("active")));
+    }
+
+    void aNoteNeverClosesAnotherRow()
+    {
+        RecordingMessages messages;
+        QString data;
+        {
+            auto w = window();
+            w->logIn(QStringLiteral("lena"), QStringLiteral("Sonne7"));
+            data = w->main().ctx.localData;
+        }
+        // The database starts afresh, and an open row of today gets the noted key.
+        loadAccounts(*m_db, QStringLiteral("$argon2id$x"));
+        const int open = addEarlierLogin(2, 0, 10, false);
+        QVERIFY(QFileInfo::exists(data + QStringLiteral("/login-note")));
+
+        auto w = window();
+        w->logIn(QStringLiteral("lena"), QStringLiteral("Sonne7"));
+        QCOMPARE(messages.texts(), QStringList{StillActive});
+        QVERIFY(loginRow(open).value(QStringLiteral("logout_time")).isNull());
     }
 
     void logoutRecord()

@@ -39,7 +39,7 @@ private slots:
     void initTestCase()
     {
         m_db = std::make_unique<TestDatabase>(QStringLiteral("verify"));
-        m_endpoint = std::make_unique<VerifyEndpoint>(m_db->params());
+        m_endpoint = std::make_unique<VerifyEndpoint>(m_db->verifyParams());
         QVERIFY(m_endpoint->isRunning());
     }
 
@@ -87,7 +87,7 @@ private slots:
 
     void databaseOutOfReachAnswersAnError()
     {
-        VerifyEndpoint cut(m_db->params(),
+        VerifyEndpoint cut(m_db->verifyParams(),
                            QStringLiteral("pgsql:host=127.0.0.1;port=%1;dbname=x").arg(closedPort()));
         QVERIFY(cut.isRunning());
         QCOMPARE(headStatus(cut.baseUrl(), "/veryfi_lt.php?veryfi_id=42"), 500);

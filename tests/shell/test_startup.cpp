@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QTcpServer>
@@ -157,6 +158,44 @@ private slots:
         QVERIFY(main.ctx.settings.strDBServer.isEmpty());
     }
 
+    // The test server offers no TLS: a mode that insists on it must keep the
+    // program from connecting, so the setting is known to reach the client library.
+    void tlsSettingsReachTheConnection_data()
+    {
+        QTest::addColumn<QString>("tls");
+        QTest::addColumn<bool>("connects");
+        QTest::newRow("disable") << QStringLiteral("<DBSSLMode>disable</DBSSLMode>") << true;
+        QTest::newRow("prefer") << QStringLiteral("<DBSSLMode>prefer</DBSSLMode>") << true;
+        QTest::newRow("require") << QStringLiteral("<DBSSLMode>require</DBSSLMode>") << false;
+        QTest::newRow("verify-full") << QStringLiteral("<DBSSLMode>verify-full</DBSSLMode>"
+                                                       "<DBSSLRootCert>/nonexistent/root.crt"
+                                                       "</DBSSLRootCert>")
+                                     << false;
+        QTest::newRow("unknown mode") << QStringLiteral("<DBSSLMode>sometimes</DBSSLMode>") << false;
+    }
+
+    void tlsSettingsReachTheConnection()
+    {
+        QFETCH(QString, tls);
+        QFETCH(bool, connects);
+        RecordingMessages messages;
+        QByteArray xml = config(serverPort());
+        xml.replace("</config>", tls.toUtf8() + "</config>");
+        auto folder = programFolder(xml);
+        Started s = start(*folder);
+        QCOMPARE(s.main().ctx.ZConn.isOpen(), connects);
+        QCOMPARE(s.main().failedConnectAttempts(),
+                 connects ? 0 : TfrmZorvUserMain::MaxConnectAttempts);
+        QVERIFY(messages.shown.isEmpty());
+    }
+
+    void cleanup()
+    {
+        // TLS settings live in the environment for the connections that follow.
+        qunsetenv("PGSSLMODE");
+        qunsetenv("PGSSLROOTCERT");
+    }
+
     void refusingServerGetsTwentySilentAttempts()
     {
         QTcpServer probe;
@@ -206,6 +245,29 @@ private slots:
                                 "verwenden.\n\rDiese Instanz wird nach dem Ladevorgang automatisch beendet."));
         second.main().show();
         QTRY_VERIFY(!second.main().isVisible());
+    }
+
+    void anUnsafeMarkerIsReportedAndKeepsNoLocalData()
+    {
+        QTemporaryDir folder;
+        QVERIFY(QFile::link(folder.filePath(QStringLiteral("planted")),
+                            folder.filePath(QStringLiteral("ZV_LT-Trainer.lock"))));
+        RecordingMessages messages;
+        Windows windows(folder.path());
+        QCOMPARE(messages.shown.size(), 1);
+        QCOMPARE(messages.shown.first().kind, MessageKind::Warning);
+        QVERIFY(messages.shown.first().text.contains(QStringLiteral("ZV_LT-Trainer.lock")));
+        QVERIFY(windows.main().ctx.localData.isEmpty());
+        QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("planted"))));
+
+        // The first instance keeps a private data folder of this computer.
+        RecordingMessages quiet;
+        Windows first(m_markers.path());
+        const QString data = first.main().ctx.localData;
+        QVERIFY(data.startsWith(m_markers.path() + QStringLiteral("/data/lingotak/")));
+        QCOMPARE(QFileInfo(data).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+                 QFile::Permissions());
+        QVERIFY(quiet.shown.isEmpty());
     }
 
     void mainPanelIsCentredOnTheFirstScreen()
@@ -265,12 +327,14 @@ private slots:
 
     void markerVanishesWhenTheProgramIsKilled()
     {
-        // The real program holds the marker in /tmp while it runs.
+        // The real program holds the marker in the user's own place while it runs.
         if (SingleInstanceMarker(QStringLiteral("ZV_LT-Trainer")).alreadyExists())
             QSKIP("Lingotak already runs on this computer; its marker cannot be tested now");
+        QTemporaryDir dataHome;
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome.path());
         program.setProcessEnvironment(env);
         program.start(QStringLiteral(LINGOTAK_EXE), {});
         QVERIFY(program.waitForStarted());

@@ -23,7 +23,8 @@ private slots:
     {
         m_db = std::make_unique<TestDatabase>(QStringLiteral("store"));
         m_conn = std::make_unique<Database>(QStringLiteral("ZConnUnderTest"));
-        m_conn->setParams(m_db->params());
+        // These tests read columns that the program never reads, which its login may not.
+        m_conn->setParams(m_db->ownerParams());
     }
 
     void init() { m_db->clear(); }

@@ -17,6 +17,17 @@ QProcess* restartProcess = nullptr;
 // Fixture and administration statements may take long on a busy machine.
 constexpr int FixtureTimeoutSeconds = 300;
 
+const QString ClientLogin = QStringLiteral("lt_test_client");
+const QString VerifyLogin = QStringLiteral("lt_test_verify");
+
+QString readSource(const QString& relativePath)
+{
+    QFile file(TestDatabase::sourceFile(relativePath));
+    if (!file.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("Cannot read ") + relativePath);
+    return QString::fromUtf8(file.readAll());
+}
+
 } // namespace
 
 ConnectionParams TestDatabase::serverParams()
@@ -54,16 +65,39 @@ TestDatabase::TestDatabase(const QString& tag)
         fail(QStringLiteral("Test database server: ") + QString::fromUtf8(e.what()));
     }
     m_params.database = dbName;
+    m_ownerParams = m_params;
     ConnectionParams fixture = m_params;
     fixture.timeoutSeconds = FixtureTimeoutSeconds;
     m_fixture = std::make_unique<Database>(QStringLiteral("lt_fixture_") + unique);
     m_fixture->setParams(fixture);
     m_fixture->open();
 
-    QFile schema(sourceFile(QStringLiteral("db/schema.sql")));
-    if (!schema.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("Cannot read db/schema.sql"));
-    run(QString::fromUtf8(schema.readAll()));
+    run(readSource(QStringLiteral("db/schema.sql")));
+    run(readSource(QStringLiteral("db/roles.sql")));
+    createLogin(ClientLogin, QStringLiteral("lingotak_client"));
+    createLogin(VerifyLogin, QStringLiteral("lingotak_verify"));
+    m_params.user = ClientLogin;
+}
+
+// Logins are shared by all test databases of the server; each gets the run's password.
+void TestDatabase::createLogin(const QString& login, const QString& role)
+{
+    run(QStringLiteral("DO $$ BEGIN CREATE ROLE %1 LOGIN; "
+                       "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$")
+            .arg(login));
+    const QString alter = query(QStringLiteral("SELECT format('ALTER ROLE %I PASSWORD %L', ?::text, "
+                                               "?::text) AS sql"),
+                                {login, m_params.password})
+                              .text(QStringLiteral("sql"));
+    run(alter);
+    run(QStringLiteral("GRANT %1 TO %2").arg(role, login));
+}
+
+ConnectionParams TestDatabase::verifyParams() const
+{
+    ConnectionParams p = m_params;
+    p.user = VerifyLogin;
+    return p;
 }
 
 TestDatabase::~TestDatabase()
@@ -86,9 +120,10 @@ void TestDatabase::run(const QString& sql)
         if (!m_script || PQstatus(m_script) != CONNECTION_OK) {
             if (m_script)
                 PQfinish(m_script);
-            const QByteArray host = m_params.host.toUtf8(), port = QByteArray::number(m_params.port),
-                             db = m_params.database.toUtf8(), user = m_params.user.toUtf8(),
-                             password = m_params.password.toUtf8();
+            const ConnectionParams& p = m_ownerParams;
+            const QByteArray host = p.host.toUtf8(), port = QByteArray::number(p.port),
+                             db = p.database.toUtf8(), user = p.user.toUtf8(),
+                             password = p.password.toUtf8();
             const char* keys[] = {"host", "port", "dbname", "user", "password", "client_encoding",
                                   "connect_timeout", nullptr};
             const char* values[] = {host.constData(), port.constData(), db.constData(),

@@ -18,7 +18,13 @@ public:
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
 
+    // The program's login: it holds only the rights of lingotak_client (db/roles.sql),
+    // so a statement the roles do not allow fails its test.
     ConnectionParams params() const { return m_params; }
+    // The verification endpoint's login (lingotak_verify).
+    ConnectionParams verifyParams() const;
+    // The superuser, for tests of the store itself rather than of the program's statements.
+    ConnectionParams ownerParams() const { return m_ownerParams; }
     QString name() const { return m_params.database; }
 
     // Runs fixture SQL (several statements allowed) as the superuser; fails the test on error.
@@ -39,7 +45,9 @@ public:
 
 private:
     static ConnectionParams serverParams();
+    void createLogin(const QString& login, const QString& role);
     ConnectionParams m_params;
+    ConnectionParams m_ownerParams; // the superuser, for the fixture's own statements
     std::unique_ptr<Database> m_admin;
     std::unique_ptr<Database> m_fixture;
     PGconn* m_script = nullptr;

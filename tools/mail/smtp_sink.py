@@ -174,6 +174,9 @@ def main():
     password = os.environ.get("LT_SMTP_PASS", "")
     if not args.user or not password:
         parser.error("a user name (--user or LT_SMTP_USER) and LT_SMTP_PASS are needed")
+    # The mails carry names and addresses: readable by this user only, whatever
+    # the umask of the caller.
+    os.umask(0o077)
     os.makedirs(args.dir, exist_ok=True)
 
     tls_context = None

@@ -1,0 +1,265 @@
+// The progress records through the local outbox against the real database: records
+// wait while the server is out of reach and follow in order once it answers, at the
+// next record, on the timer or at the next start; messages only for records that
+// cannot even be queued; refusals reported once in the error log.
+#include "common/AppContext.h"
+#include "exercise/Outbox.h"
+#include "exercise/PracticeRecords.h"
+#include "exercise/libZorvUser.h"
+#include "support/RecordingMessages.h"
+#include "support/TestDatabase.h"
+
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+const QString StartProblem = QStringLiteral("WorkStart meldet ein Problem");
+
+quint16 closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+} // namespace
+
+class PracticeRecordsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<QTemporaryDir> m_local;
+    std::unique_ptr<AppContext> m_ctx;
+    std::unique_ptr<PracticeRecords> m_records;
+    std::unique_ptr<RecordingMessages> m_messages;
+
+    Session& session() { return m_ctx->session; }
+    QString outboxFile() const { return Outbox::fileIn(m_local->path()); }
+
+    void openRecords()
+    {
+        m_records =
+            std::make_unique<PracticeRecords>(m_ctx->ZConn, std::make_unique<Outbox>(outboxFile()));
+        m_ctx->records = m_records.get();
+    }
+
+    // The program's connection loses its server, or finds it again.
+    void serverAway()
+    {
+        m_ctx->ZConn.close();
+        ConnectionParams p = m_db->params();
+        p.port = closedPort();
+        p.connectTimeoutSeconds = 1;
+        m_ctx->ZConn.setParams(p);
+    }
+    void serverBack() { m_ctx->ZConn.setParams(m_db->params()); }
+
+    int count(const QString& sql) { return m_db->query(sql).integer(QStringLiteral("n")); }
+    int progressRows()
+    {
+        return count(QStringLiteral("SELECT count(*) AS n FROM usr_running_exercise"));
+    }
+    int wrongRows() { return count(QStringLiteral("SELECT count(*) AS n FROM usr_running_login")); }
+
+    // A whole attempt: start, three stage ends, two wrong answers.
+    void practise()
+    {
+        QorWorkStart(*m_ctx, 1);
+        QorWorkEnd(*m_ctx, 3, 1);
+        QorWorkEnd(*m_ctx, 3, 1);
+        QorWorkEnd(*m_ctx, 3, 2);
+        QorWorkResult(*m_ctx, 1, 10, 1, QStringLiteral("hous"));
+        QorWorkResult(*m_ctx, 1, 11, 3, QStringLiteral("tre'e"));
+    }
+
+    void verifyOneCompleteAttempt()
+    {
+        const Rows row = m_db->query(
+            QStringLiteral("SELECT usr_running_exercise_id, usr_login_id, edit_words, words_wrong, "
+                           "exercise_done, time_in, time_out FROM usr_running_exercise"));
+        QCOMPARE(row.count(), 1);
+        QCOMPARE(row.integer(QStringLiteral("usr_login_id")), 5);
+        QCOMPARE(row.integer(QStringLiteral("edit_words")), 3);
+        QCOMPARE(row.integer(QStringLiteral("words_wrong")), 2);
+        QVERIFY(row.boolean(QStringLiteral("exercise_done")));
+        QVERIFY(row.dateTime(QStringLiteral("time_out")) >=
+                row.dateTime(QStringLiteral("time_in")));
+        Rows wrong = m_db->query(QStringLiteral(
+            "SELECT word_exercise_id, exercise_level, usr_input FROM usr_running_login "
+            "ORDER BY usr_running_login_id"));
+        QStringList seen;
+        for (wrong.first(); !wrong.atEnd(); wrong.next())
+            seen << QStringLiteral("%1/%2/%3")
+                        .arg(wrong.integer(QStringLiteral("word_exercise_id")))
+                        .arg(wrong.integer(QStringLiteral("exercise_level")))
+                        .arg(wrong.text(QStringLiteral("usr_input")));
+        QCOMPARE(seen, (QStringList{"10/1/hous", "11/3/tre'e"}));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_db = std::make_unique<TestDatabase>(QStringLiteral("practice"));
+        m_db->run(QStringLiteral("CREATE FUNCTION lt_refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                                 "$$ BEGIN RAISE EXCEPTION 'refused by the test'; END $$"));
+    }
+
+    void init()
+    {
+        m_db->clear();
+        m_local = std::make_unique<QTemporaryDir>();
+        m_ctx = std::make_unique<AppContext>();
+        m_ctx->ZConn.setParams(m_db->params());
+        m_messages = std::make_unique<RecordingMessages>();
+        session().usr_login_id = 5;
+        session().usr_data_id = 7;
+        session().intCode = 1;
+        openRecords();
+    }
+
+    void cleanup()
+    {
+        m_records.reset();
+        m_messages.reset();
+        m_ctx.reset();
+    }
+
+    void recordsGoStraightOnWhileTheServerAnswers()
+    {
+        practise();
+        verifyOneCompleteAttempt();
+        QVERIFY(session().usr_running_exercise_id > 0);
+        QVERIFY(!m_records->outbox().hasPending());
+        QVERIFY(m_messages->shown.isEmpty());
+    }
+
+    void recordsWaitForTheServerAndFollowInOrder_data()
+    {
+        QTest::addColumn<QString>("resume"); // what sends them once the server is back
+        QTest::newRow("the next record") << "record";
+        QTest::newRow("the timer") << "timer";
+        QTest::newRow("the next start of the program") << "start";
+    }
+
+    void recordsWaitForTheServerAndFollowInOrder()
+    {
+        QFETCH(QString, resume);
+        serverAway();
+        practise();
+        QVERIFY(m_messages->shown.isEmpty()); // the trainer goes on without a word
+        QCOMPARE(m_records->outbox().pending().size(), 6);
+        QCOMPARE(session().usr_running_exercise_id, 0);
+        serverBack();
+        QCOMPARE(progressRows(), 0);
+
+        if (resume == QLatin1String("record")) {
+            QorWorkResult(*m_ctx, 1, 12, 3, QStringLiteral("late"));
+            QCOMPARE(wrongRows(), 3);
+            m_db->run(QStringLiteral("DELETE FROM usr_running_login WHERE usr_input = 'late'"));
+        } else if (resume == QLatin1String("timer")) {
+            QTRY_VERIFY_WITH_TIMEOUT(!m_records->outbox().hasPending(),
+                                     PracticeRecords::RetryIntervalMs + 3000);
+        } else {
+            m_records.reset();
+            openRecords();
+            m_records->flush();
+        }
+        QVERIFY(!m_records->outbox().hasPending());
+        verifyOneCompleteAttempt();
+        QVERIFY(m_messages->shown.isEmpty());
+    }
+
+    void theNextAttemptStartsOnItsOwnRow()
+    {
+        serverAway();
+        practise();
+        serverBack();
+        // The next exercise starts while the first still waits: both go, in order.
+        session().intCode = 2;
+        QorWorkStart(*m_ctx, 2);
+        const int second = session().usr_running_exercise_id;
+        QVERIFY(second > 0);
+        QorWorkEnd(*m_ctx, 4, 0);
+        QCOMPARE(progressRows(), 2);
+        const Rows row = m_db->query(
+            QStringLiteral("SELECT type_exercise_id, edit_words, words_wrong "
+                           "FROM usr_running_exercise WHERE usr_running_exercise_id = ?"),
+            {second});
+        QCOMPARE(row.integer(QStringLiteral("type_exercise_id")), 2);
+        QCOMPARE(row.integer(QStringLiteral("edit_words")), 4);
+        QCOMPARE(row.integer(QStringLiteral("words_wrong")), 0);
+    }
+
+    void aRefusedRecordIsKeptAndReportedOnce()
+    {
+        m_db->run(QStringLiteral("CREATE TRIGGER lt_refuse BEFORE INSERT ON usr_running_login "
+                                 "FOR EACH ROW EXECUTE FUNCTION lt_refuse()"));
+        practise();
+        m_db->run(QStringLiteral("DROP TRIGGER lt_refuse ON usr_running_login"));
+        // The progress row is complete; the refused answers wait aside, not in the queue.
+        QCOMPARE(progressRows(), 1);
+        QCOMPARE(wrongRows(), 0);
+        QVERIFY(!m_records->outbox().hasPending());
+        QVERIFY(m_messages->shown.isEmpty());
+
+        // Each is in the error log once, also after further records and a restart.
+        QorWorkResult(*m_ctx, 1, 12, 3, QStringLiteral("late"));
+        m_records.reset();
+        openRecords();
+        m_records->flush();
+        const Rows log = m_db->query(
+            QStringLiteral("SELECT error_description, user_id, is_user FROM error_report "
+                           "WHERE error_number = ? ORDER BY error_report_id"),
+            {PracticeRecords::RefusedErrorNumber});
+        QCOMPARE(log.count(), 2);
+        QVERIFY(log.text(QStringLiteral("error_description"))
+                    .contains(QStringLiteral("refused by the test")));
+        QCOMPARE(log.integer(QStringLiteral("user_id")), 7);
+        QCOMPARE(wrongRows(), 1);
+        QVERIFY(m_records->outbox().unreportedRefusals().isEmpty());
+    }
+
+    void aRecordThatCannotBeQueued_data()
+    {
+        QTest::addColumn<bool>("serverAnswers");
+        QTest::addColumn<QStringList>("messages");
+        // Nothing waits before it: it goes straight to the database.
+        QTest::newRow("server answers") << true << QStringList();
+        // Neither queued nor sent: the Part's message, once for the whole run.
+        QTest::newRow("server away") << false << QStringList{StartProblem};
+    }
+
+    void aRecordThatCannotBeQueued()
+    {
+        QFETCH(bool, serverAnswers);
+        QFETCH(QStringList, messages);
+        if (!serverAnswers)
+            serverAway();
+        // The outbox cannot grow any more, as on a full disk.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit full = saved;
+        full.rlim_cur = 0;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &full), 0);
+        practise();
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
+
+        QCOMPARE(m_messages->texts(), messages);
+        if (serverAnswers) {
+            verifyOneCompleteAttempt();
+        } else {
+            serverBack();
+            QCOMPARE(progressRows(), 0);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(PracticeRecordsTest)
+#include "test_practice_records.moc"
