@@ -1,186 +1,706 @@
-// Times the database work of each user action against the benchmark database
-// (bench/run loads 10 million progress rows and 30 million wrong-answer rows) and
-// the start-up up to a connected login box. Prints median, 95th percentile and
-// maximum per action in milliseconds.
+// Times the database work behind each user action for many random pupils, on each
+// data set that bench/run prepared, next to the bench's own ideal statements sent
+// straight through libpq; then start-up and peak memory of the program against a
+// bare Qt window. Prints the tables and writes them to the results file.
+//
+//   bench_actions --set NAME=DATABASE ... --sample NAME=FILE ... [--pupils N]
+//                 [--startup BUILD_DIR --sound-dir DIR] [--results FILE]
+//
+// A sample file (made by bench/run before the server restart, so the sampling warms
+// nothing) has one pupil per line: id, user name, password, one of the pupil's
+// practice days, all separated by tabs.
+//
+// Cold: the first time an action runs for a pupil, right after the server started
+// with empty buffers (the operating system's page cache is not emptied). Half of the
+// pupils run the program first, the other half the ideal, so each gets its cold
+// times from pupils the other has not touched. Warm: the same action repeated at once.
 #include "accounts/AccountStore.h"
+#include "accounts/Passwords.h"
 #include "accounts/SessionStart.h"
 #include "common/AppContext.h"
+#include "common/MessageService.h"
 #include "common/libZorv.h"
 #include "exercise/ExerciseStore.h"
 #include "exercise/libZorvUser.h"
-#include "shell/LingotakApplication.h"
-#include "shell/Startup.h"
-#include "shell/TfrmZorvUserMain.h"
 #include "statistics/StatisticsStore.h"
-#include "support/RecordingMessages.h"
 
-#include <QDir>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostInfo>
+#include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <libpq-fe.h>
+#include <map>
+#include <random>
 
 namespace {
 
-constexpr int Rounds = 200;
+// ---------------------------------------------------------------------------
+// Percentiles and the report
+// ---------------------------------------------------------------------------
 
-ConnectionParams benchParams()
+struct Stats
 {
-    ConnectionParams p;
-    p.host = qEnvironmentVariable("LT_PGHOST", QStringLiteral("127.0.0.1"));
-    p.port = qEnvironmentVariable("LT_PGPORT", QStringLiteral("5432")).toInt();
-    p.user = qEnvironmentVariable("LT_PGUSER", QStringLiteral("postgres"));
-    p.password = qEnvironmentVariable("LT_PGPASSWORD");
-    p.database = qEnvironmentVariable("LT_BENCH_DB", QStringLiteral("lt_bench"));
-    return p;
-}
+    double median = 0, p95 = 0, p99 = 0;
+    int n = 0;
+};
 
-void report(const char* action, std::vector<double> ms, double limitMs = 2.0)
+Stats stats(std::vector<double> ms)
 {
+    Stats s;
+    if (ms.empty())
+        return s;
     std::sort(ms.begin(), ms.end());
-    const double median = ms[ms.size() / 2];
-    const double p95 = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
-    std::printf("%-44s median %7.3f ms   p95 %7.3f ms   max %7.3f ms%s\n", action, median, p95,
-                ms.back(), p95 < limitMs ? "" : "   <-- over the limit");
+    auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * double(ms.size())))]; };
+    s.median = at(0.5);
+    s.p95 = at(0.95);
+    s.p99 = at(0.99);
+    s.n = int(ms.size());
+    return s;
+}
+
+QString out; // the results file's body, in Markdown
+
+void put(const QString& line)
+{
+    std::printf("%s\n", qPrintable(line));
     std::fflush(stdout);
+    out += line + u'\n';
 }
 
-void time(const char* action, const std::function<void()>& work)
+QString ms3(double v)
 {
-    work(); // warm: statements prepared, pages cached
-    std::vector<double> ms;
-    ms.reserve(Rounds);
-    for (int i = 0; i < Rounds; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        ms.push_back(t.nsecsElapsed() / 1e6);
+    return QString::number(v, 'f', v < 10 ? 2 : 1);
+}
+
+QString ratio(double a, double b)
+{
+    return b > 0 ? QString::number(a / b, 'f', 2) : QStringLiteral("–");
+}
+
+[[noreturn]] void die(const QString& what)
+{
+    std::fprintf(stderr, "bench_actions: %s\n", qPrintable(what));
+    std::exit(1);
+}
+
+// ---------------------------------------------------------------------------
+// Ideal statements: prepared once per connection, run through libpq
+// ---------------------------------------------------------------------------
+
+class Ideal
+{
+public:
+    explicit Ideal(const ConnectionParams& p)
+    {
+        const QByteArray port = QByteArray::number(p.port);
+        const QByteArray host = p.host.toUtf8(), user = p.user.toUtf8(), db = p.database.toUtf8(),
+                         pw = p.password.toUtf8();
+        const char* keys[] = {"host", "port", "user", "dbname", "password", "client_encoding", nullptr};
+        const char* values[] = {host.constData(), port.constData(), user.constData(),
+                                db.constData(),   pw.constData(),   "UTF8",          nullptr};
+        m_conn = PQconnectdbParams(keys, values, 0);
+        if (PQstatus(m_conn) != CONNECTION_OK)
+            die(QStringLiteral("ideal connection: ") + QString::fromUtf8(PQerrorMessage(m_conn)));
     }
-    report(action, std::move(ms));
+    ~Ideal() { PQfinish(m_conn); }
+
+    // Runs the statement named name (prepared from sql on first use); returns the rows.
+    int run(const char* name, const char* sql, std::initializer_list<QByteArray> params)
+    {
+        if (!m_prepared.count(name)) {
+            PGresult* r = PQprepare(m_conn, name, sql, 0, nullptr);
+            check(r, name);
+            PQclear(r);
+            m_prepared[name] = true;
+        }
+        std::vector<const char*> values;
+        for (const QByteArray& v : params)
+            values.push_back(v.isNull() ? nullptr : v.constData());
+        PGresult* r = PQexecPrepared(m_conn, name, int(values.size()), values.data(), nullptr,
+                                     nullptr, 0);
+        check(r, name);
+        const int rows = PQntuples(r);
+        PQclear(r);
+        return rows;
+    }
+
+    QString value(const char* sql)
+    {
+        PGresult* r = PQexec(m_conn, sql);
+        check(r, sql);
+        const QString v = QString::fromUtf8(PQgetvalue(r, 0, 0));
+        PQclear(r);
+        return v;
+    }
+
+private:
+    void check(PGresult* r, const char* what)
+    {
+        const ExecStatusType s = PQresultStatus(r);
+        if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK)
+            die(QStringLiteral("ideal %1: %2").arg(QString::fromUtf8(what),
+                                                   QString::fromUtf8(PQresultErrorMessage(r))));
+    }
+
+    PGconn* m_conn = nullptr;
+    std::map<std::string, bool> m_prepared;
+};
+
+QByteArray num(qint64 v)
+{
+    return QByteArray::number(v);
 }
 
-void timeStartup(const ConnectionParams& p)
+QByteArray day(QDate d)
 {
-    QTemporaryDir program;
-    QTemporaryDir data;
-    QDir().mkpath(data.filePath(QStringLiteral("Zorvik-LT/Sound")));
-    qputenv("XDG_DATA_DIRS", data.path().toUtf8());
-    QFile config(program.filePath(QStringLiteral("config.xml")));
-    config.open(QIODevice::WriteOnly);
+    return d.toString(Qt::ISODate).toUtf8();
+}
+
+QByteArray now()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+}
+
+// ---------------------------------------------------------------------------
+// The actions
+// ---------------------------------------------------------------------------
+
+struct Pupil
+{
+    int id = 0;
+    QString name;
+    QString password;
+    QDate day; // one of the pupil's practice days
+};
+
+// Three wrong answers in stage 3, as a typical run ends. Every insert, the program's
+// and the ideal's, writes its receipt with it (exactly-once writes).
+constexpr int WrongAnswersPerRun = 3;
+
+struct Action
+{
+    QString name;
+    std::function<void(const Pupil&)> program;
+    std::function<void(const Pupil&)> ideal;
+    std::function<void()> beforeProgram = [] {}; // untimed
+};
+
+// Times in milliseconds per action: program/ideal, cold/warm.
+struct Times
+{
+    std::vector<double> programCold, programWarm, idealCold, idealWarm;
+};
+
+class Silent : public MessageService
+{
+public:
+    bool show(MessageKind, const QString& text) override
+    {
+        shown.append(text);
+        return true;
+    }
+    QStringList shown;
+};
+
+double timed(const std::function<void()>& work)
+{
+    QElapsedTimer t;
+    t.start();
+    work();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+std::vector<Pupil> readSample(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        die(QStringLiteral("cannot read the sample ") + file);
+    std::vector<Pupil> pupils;
+    QTextStream in(&f);
+    for (QString line; in.readLineInto(&line);) {
+        const QStringList cols = line.split(u'\t');
+        if (cols.size() != 4)
+            continue;
+        pupils.push_back({cols[0].toInt(), cols[1], cols[2], QDate::fromString(cols[3], Qt::ISODate)});
+    }
+    return pupils;
+}
+
+std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vector<Pupil>& pupils,
+                                 QStringList& order, QString& settings)
+{
+    AppContext ctx;
+    ctx.ZConn.setParams(params);
+    ctx.ZConn.open();
+    Ideal ideal(params);
+    settings = QStringLiteral("fsync=%1, synchronous_commit=%2, full_page_writes=%3, shared_buffers=%4")
+                   .arg(ideal.value("SHOW fsync"), ideal.value("SHOW synchronous_commit"),
+                        ideal.value("SHOW full_page_writes"), ideal.value("SHOW shared_buffers"));
+    if (ideal.value("SHOW fsync") != u"on" || ideal.value("SHOW synchronous_commit") != u"on" ||
+        ideal.value("SHOW full_page_writes") != u"on")
+        die(QStringLiteral("the server does not commit durably: ") + settings);
+
+    AccountStore accounts(ctx.ZConn);
+    ExerciseStore exercises(ctx.ZConn);
+    StatisticsStore statistics(ctx.ZConn);
+    SessionStart session(ctx);
+    session.openLink = [](const QUrl&) {};
+    session.endProgram = [] {};
+    session.verifyTimeoutMs = 50;
+    int idealLogin = 0;      // the ideal's own login-history row
+    int idealProgress = 0;   // and progress row
+    int exercise = 0;        // exercise of the current pupil's run
+
+    auto codeOf = [](int e) { return QStringLiteral("B%1").arg(e, 4, 10, QLatin1Char('0')); };
+
+    std::vector<Action> actions = {
+        {QStringLiteral("login: accounts with the user name"),
+         [&](const Pupil& p) {
+             Rows rows = accounts.accountsNamed(p.name);
+             if (!passwordMatches(rows.text(QStringLiteral("usr_password")), p.password))
+                 die(QStringLiteral("login of ") + p.name + QStringLiteral(" failed"));
+         },
+         [&](const Pupil& p) {
+             ideal.run("login",
+                       "SELECT usr_data_id, usr_username, usr_password, usr_firstname, usr_lastname, "
+                       "change_pw FROM usr_data WHERE usr_username = $1",
+                       {p.name.toUtf8()});
+         }},
+        {QStringLiteral("session start: version, guard, history row"),
+         [&](const Pupil& p) {
+             ctx.session.usr_data_id = p.id;
+             ctx.session.usr_login_id = 0;
+             ctx.session.boolLoginSuccess = true;
+             if (session.StartMain() != SessionStart::Outcome::Completed)
+                 die(QStringLiteral("session start refused"));
+         },
+         [&](const Pupil& p) {
+             ideal.run("version",
+                       "SELECT version_id, necessary, download FROM version WHERE prg_name = 'Trainer' "
+                       "AND active AND version::integer > 3 ORDER BY version_id DESC LIMIT 1",
+                       {});
+             ideal.run("guard",
+                       "SELECT login_time, logout_time FROM usr_login_history WHERE usr_data_id = $1 "
+                       "AND login_date = current_date ORDER BY usr_login_id DESC LIMIT 1",
+                       {num(p.id)});
+             ideal.run("history",
+                       // Closed at once: the program's guard must not see it.
+                       "WITH r AS (INSERT INTO usr_login_history (usr_data_id, login_time, login_date, "
+                       "active, ip_adress, logout_time) VALUES ($1, $2::timestamp, $2::timestamp, false, "
+                       "'0.0.0.0', $2::timestamp) RETURNING usr_login_id) "
+                       "INSERT INTO write_receipt (receipt, row_id, written_at) "
+                       "SELECT gen_random_uuid(), usr_login_id, now() FROM r RETURNING row_id",
+
+                       {num(p.id), now()});
+             idealLogin = 1; // the row's id is not needed below: the ideal updates by pupil
+         },
+         // The guard refuses a second open login of the day: close the first one.
+         [&] { session.recordLogout(); }},
+        {QStringLiteral("exercise selection: code, history, done, words"),
+         [&](const Pupil& p) {
+             const int id = exercises.findExercise(codeOf(exercise)).value();
+             exercises.recordSelection(ctx.session.usr_login_id, id);
+             ctx.session.exercise_done = exercises.exerciseDone(p.id, id);
+             exercises.loadWords(id, 10);
+             ctx.session.intCode = id;
+         },
+         [&](const Pupil& p) {
+             // One round trip: the code, the selection on the newest login, whether it was
+             // done before, and the words.
+             ideal.run("select",
+                       "WITH ex AS (SELECT lesson_to_code_id FROM lesson_to_code WHERE code = $1 LIMIT 1), "
+                       "upd AS (UPDATE usr_login_history SET lesson_to_code_id = (SELECT lesson_to_code_id FROM ex) "
+                       "        WHERE usr_login_id = $3) "
+                       "SELECT w.*, (SELECT exercise_done FROM usr_running_exercise "
+                       "             WHERE usr_data_id = $2 AND type_exercise_id = ex.lesson_to_code_id LIMIT 1) "
+                       "FROM ex LEFT JOIN LATERAL (SELECT * FROM word_exercise "
+                       "     WHERE lesson = ex.lesson_to_code_id ORDER BY word_exercise_id LIMIT 10) w ON true",
+                       {codeOf(exercise).toUtf8(), num(p.id), num(ctx.session.usr_login_id)});
+         }},
+        {QStringLiteral("trainer start: progress row"),
+         [&](const Pupil&) { QorWorkStart(ctx, ctx.session.intCode); },
+         [&](const Pupil& p) {
+             ideal.run("start",
+                       "WITH r AS (INSERT INTO usr_running_exercise (usr_login_id, usr_data_id, "
+                       "type_exercise_id, time_in, date_in) VALUES ($1, $2, $3, $4::timestamp, "
+                       "$4::timestamp) RETURNING usr_running_exercise_id) "
+                       "INSERT INTO write_receipt (receipt, row_id, written_at) "
+                       "SELECT gen_random_uuid(), usr_running_exercise_id, now() FROM r RETURNING row_id",
+                       {num(ctx.session.usr_login_id), num(p.id), num(exercise), now()});
+             idealProgress = 1;
+         }},
+        {QStringLiteral("stage end: progress row update"),
+         [&](const Pupil&) { QorWorkEnd(ctx, 10, 2); },
+         [&](const Pupil& p) {
+             ideal.run("end",
+                       "UPDATE usr_running_exercise SET usr_login_id = $1, usr_data_id = $2, "
+                       "type_exercise_id = $3, edit_words = 10, words_wrong = 2, time_out = $4, "
+                       "exercise_done = true WHERE usr_running_exercise_id = $5",
+                       {num(ctx.session.usr_login_id), num(p.id), num(exercise), now(),
+                        num(ctx.session.usr_running_exercise_id)});
+         }},
+        {QStringLiteral("exercise end: three wrong answers"),
+         [&](const Pupil& p) {
+             QList<WrongAnswer> answers;
+             for (int i = 0; i < WrongAnswersPerRun; ++i)
+                 answers.append({QStringLiteral("falsch%1").arg(p.id),
+                                 QString::number((exercise - 1) * 10 + 1 + i), QStringLiteral("3")});
+             QorWorkResults(ctx, exercise, answers);
+         },
+         [&](const Pupil& p) {
+             ideal.run("wrong",
+                       "WITH r AS (INSERT INTO usr_running_login (usr_login_id, word_exercise_id, "
+                       "exercise_level, type_exercise_id, usr_input, usr_data_id) "
+                       "SELECT $1, w, 3, $2, $3, $4 FROM unnest($5::int[]) AS w "
+                       "RETURNING usr_running_login_id) "
+                       "INSERT INTO write_receipt (receipt, row_id, written_at) "
+                       "SELECT gen_random_uuid(), usr_running_login_id, now() FROM r",
+                       {num(ctx.session.usr_login_id), num(exercise), QByteArray("falsch") + num(p.id),
+                        num(p.id),
+                        QStringLiteral("{%1,%2,%3}")
+                            .arg((exercise - 1) * 10 + 1)
+                            .arg((exercise - 1) * 10 + 2)
+                            .arg((exercise - 1) * 10 + 3)
+                            .toUtf8()});
+         }},
+        {QStringLiteral("daily statistics: a practice day"),
+         [&](const Pupil& p) { statistics.dayValues(p.id, p.day); },
+         [&](const Pupil& p) {
+             ideal.run("day",
+                       "SELECT (SELECT COALESCE(sum(edit_words), 0) FROM usr_running_exercise "
+                       "        WHERE usr_data_id = $1 AND exercise_done AND date_in = $2), "
+                       "       count(*) FILTER (WHERE exercise_level = 1), "
+                       "       count(*) FILTER (WHERE exercise_level = 2), "
+                       "       count(*) FILTER (WHERE exercise_level = 3) "
+                       "FROM usr_running_login WHERE usr_data_id = $1 AND usr_login_id IN "
+                       "  (SELECT usr_login_id FROM usr_running_exercise "
+                       "   WHERE usr_data_id = $1 AND exercise_done AND date_in = $2)",
+                       {num(p.id), day(p.day)});
+         }},
+        {QStringLiteral("daily statistics: one arrow"),
+         [&](const Pupil& p) { statistics.previousPracticeDay(p.id, p.day); },
+         [&](const Pupil& p) {
+             ideal.run("arrow",
+                       "SELECT date_in FROM usr_running_exercise WHERE usr_data_id = $1 "
+                       "AND exercise_done AND edit_words > 0 AND date_in < $2 "
+                       "ORDER BY date_in DESC LIMIT 1",
+                       {num(p.id), day(p.day)});
+         }},
+    };
+    auto words = [&](const char* name, int months) {
+        actions.push_back(
+            {QString::fromLatin1(name),
+             [&, months](const Pupil& p) {
+                 statistics.wrongWords(p.id, p.day.addMonths(-months), p.day);
+             },
+             [&, months](const Pupil& p) {
+                 ideal.run("words",
+                           "SELECT d.exercise_level, d.usr_input, w.word_english "
+                           "FROM (SELECT DISTINCT exercise_level, usr_input, word_exercise_id "
+                           "      FROM usr_running_login WHERE usr_data_id = $1 AND usr_login_id IN "
+                           "        (SELECT usr_login_id FROM usr_running_exercise "
+                           "         WHERE usr_data_id = $1 AND date_in BETWEEN $2 AND $3)) d "
+                           "LEFT JOIN word_exercise w USING (word_exercise_id)",
+                           {num(p.id), day(p.day.addMonths(-months)), day(p.day)});
+             }});
+    };
+    words("word statistics: three stages, one month", 1);
+    words("word statistics: three stages, five years", 60);
+    actions.push_back(
+        {QStringLiteral("account set-up: name and account checks"),
+         [&](const Pupil& p) {
+             accounts.nameInUse(p.name + QStringLiteral("x"));
+             accounts.isActive(p.id);
+         },
+         [&](const Pupil& p) {
+             ideal.run("setup",
+                       "SELECT EXISTS (SELECT FROM usr_data WHERE usr_username = $1 AND active "
+                       "AND NOT change_pw), EXISTS (SELECT FROM usr_data WHERE usr_data_id = $2 AND active)",
+                       {(p.name + QStringLiteral("x")).toUtf8(), num(p.id)});
+         }});
+    actions.push_back({QStringLiteral("error log row"),
+                       [&](const Pupil& p) {
+                           SaveQORErrors(ctx.ZConn, QStringLiteral("Sounddatei fehlt: %1_2").arg(p.id),
+                                         100, 1, true);
+                       },
+                       [&](const Pupil& p) {
+                           ideal.run("error",
+                                     "WITH r AS (INSERT INTO error_report (error_number, "
+                                     "error_description, is_user, user_id, error_time) "
+                                     "VALUES (100, $1, true, 1, $2::timestamp) RETURNING error_report_id) "
+                                     "INSERT INTO write_receipt (receipt, row_id, written_at) "
+                                     "SELECT gen_random_uuid(), error_report_id, now() FROM r",
+                                     {QByteArray("Sounddatei fehlt: ") + num(p.id) + "_2", now()});
+                       }});
+    actions.push_back({QStringLiteral("logout record"),
+                       [&](const Pupil&) { session.recordLogout(); },
+                       [&](const Pupil&) {
+                           ideal.run("logout",
+                                     "UPDATE usr_login_history SET login_attempt = 1, logout_time = $1, "
+                                     "active = false WHERE usr_login_id = $2",
+                                     {now(), num(ctx.session.usr_login_id)});
+                       }});
+    Q_UNUSED(idealLogin);
+    Q_UNUSED(idealProgress);
+
+    std::map<QString, Times> times;
+    order.clear();
+    for (const Action& a : actions)
+        order.append(a.name);
+    for (size_t i = 0; i < pupils.size(); ++i) {
+        const Pupil& p = pupils[i];
+        exercise = 1 + int((p.id * 7919L + 13) % 2000);
+        const bool programFirst = i % 2 == 0;
+        for (const Action& a : actions) {
+            Times& t = times[a.name];
+            // First run of each kind for this pupil, then one repeat of each.
+            if (programFirst) {
+                a.beforeProgram();
+                t.programCold.push_back(timed([&] { a.program(p); }));
+                t.idealWarm.push_back(timed([&] { a.ideal(p); }));
+            } else {
+                t.idealCold.push_back(timed([&] { a.ideal(p); }));
+                a.beforeProgram();
+                t.programWarm.push_back(timed([&] { a.program(p); }));
+            }
+            a.beforeProgram();
+            t.programWarm.push_back(timed([&] { a.program(p); }));
+            t.idealWarm.push_back(timed([&] { a.ideal(p); }));
+        }
+    }
+    return times;
+}
+
+// ---------------------------------------------------------------------------
+// Start-up and memory: the program against a bare window, alternately
+// ---------------------------------------------------------------------------
+
+struct ChildRun
+{
+    double readyMs = 0;  // process start to the connected, painted login box
+    double peakMb = 0;   // peak resident memory at the end of the child's run
+    double loginMb = 0;  // peak resident memory after the login (program only)
+};
+
+ChildRun runChild(const QString& program, const QProcessEnvironment& env)
+{
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer t;
+    t.start();
+    child.start(program, {});
+    ChildRun run;
+    QByteArray buffer;
+    const QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+        if (!child.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
+            break;
+        const double at = double(t.nsecsElapsed()) / 1e6;
+        buffer += child.readAll();
+        if (run.readyMs == 0 && buffer.contains("ready\n"))
+            run.readyMs = at;
+        if (buffer.contains("done "))
+            break;
+    }
+    child.waitForFinished(30000);
+    buffer += child.readAll();
+    for (const QByteArray& line : buffer.split('\n')) {
+        if (line.startsWith("done "))
+            run.peakMb = line.mid(5).toDouble() / 1024.0;
+        if (line.startsWith("login "))
+            run.loginMb = line.mid(6).toDouble() / 1024.0;
+    }
+    if (run.readyMs == 0 || run.peakMb == 0 || child.exitCode() != 0)
+        die(QStringLiteral("%1 did not run through: %2").arg(program, QString::fromUtf8(buffer)));
+    return run;
+}
+
+void startupAndMemory(const QString& buildDir, const ConnectionParams& params, const QString& soundDir)
+{
+    QTemporaryDir programDir;
+    QFile config(programDir.filePath(QStringLiteral("config.xml")));
+    if (!config.open(QIODevice::WriteOnly))
+        die(QStringLiteral("cannot write config.xml"));
     config.write(QStringLiteral("<config><DBHost>%1</DBHost><DBPort>%2</DBPort><DBMode>local</DBMode>"
                                 "<AppPath>x</AppPath><DBUser>%3</DBUser><DBName>%4</DBName>"
                                 "<DBPass>%5</DBPass></config>")
-                     .arg(p.host)
-                     .arg(p.port)
-                     .arg(p.user, p.database, p.password.toHtmlEscaped())
+                     .arg(params.host)
+                     .arg(params.port)
+                     .arg(params.user.toHtmlEscaped(), params.database.toHtmlEscaped(),
+                          params.password.toHtmlEscaped())
                      .toUtf8());
     config.close();
-    std::vector<double> ms;
-    for (int i = 0; i < 10; ++i) {
-        QTemporaryDir markers;
-        QElapsedTimer t;
-        t.start();
-        Windows windows(markers.path());
-        TfrmZorvUserMain& main = windows.main();
-        main.setRunFormShowOnFirstShow(false);
-        main.ctx.session.strDataPath = program.path() + u'/';
-        main.show();
-        main.FormShow();
-        if (!main.ctx.ZConn.isOpen())
-            qFatal("start-up did not connect");
-        ms.push_back(t.nsecsElapsed() / 1e6);
+
+    // The pupil who logs in: an account whose password is stored as a new hash.
+    Ideal(params).run("hashed",
+                      "UPDATE usr_data SET usr_username = 'bench_hash', usr_password = $1, "
+                      "change_pw = false, active = true WHERE usr_data_id = 1",
+                      {hashPassword(QStringLiteral("bench_pw")).toLatin1()});
+
+    // The sound folder: <data>/Zorvik-LT/Sound holds the sounds that bench/run made.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LT_BENCH_PROGRAM_DIR"), programDir.path());
+    env.insert(QStringLiteral("LT_BENCH_SOUND"), soundDir + QStringLiteral("/Zorvik-LT/Sound/1_1.mp3"));
+    env.insert(QStringLiteral("XDG_DATA_DIRS"), soundDir);
+
+    constexpr int Runs = 15;
+    std::vector<double> appReady, bareReady, appPeak, barePeak, appLogin;
+    for (int i = 0; i < Runs; ++i) {
+        const ChildRun app = runChild(buildDir + QStringLiteral("/bench_startup_lingotak"), env);
+        const ChildRun bare = runChild(buildDir + QStringLiteral("/bench_startup_bare"), env);
+        appReady.push_back(app.readyMs);
+        bareReady.push_back(bare.readyMs);
+        appPeak.push_back(app.peakMb);
+        barePeak.push_back(bare.peakMb);
+        appLogin.push_back(app.loginMb);
     }
-    report("start-up: windows, config, connected login box", std::move(ms), 1000.0);
+    const Stats ar = stats(appReady), br = stats(bareReady), ap = stats(appPeak), bp = stats(barePeak),
+                al = stats(appLogin);
+    put(QString());
+    put(QStringLiteral("## Start-up and memory (%1 runs each, alternating)").arg(Runs));
+    put(QString());
+    put(QStringLiteral("| figure | Lingotak | bare window | ratio | goal |"));
+    put(QStringLiteral("|---|---:|---:|---:|---:|"));
+    put(QStringLiteral("| start-up to the connected, shown login box, median ms | %1 | %2 | %3 | ≤ 1.30 |")
+             .arg(ms3(ar.median), ms3(br.median), ratio(ar.median, br.median)));
+    put(QStringLiteral("| start-up, p95 ms | %1 | %2 | %3 | |")
+             .arg(ms3(ar.p95), ms3(br.p95), ratio(ar.p95, br.p95)));
+    put(QStringLiteral("| peak memory through login (Argon2id account), MB | %1 | | | |").arg(ms3(al.median)));
+    put(QStringLiteral("| peak memory through an exercise with sound, median MB | %1 | %2 | %3 | ≤ 1.50 |")
+             .arg(ms3(ap.median), ms3(bp.median), ratio(ap.median, bp.median)));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QElapsedTimer sinceMain;
-    sinceMain.start();
-    LingotakApplication app(argc, argv);
-    std::printf("application object                           %7.3f ms\n", sinceMain.nsecsElapsed() / 1e6);
-    RecordingMessages messages; // no box may block a timing
-    const ConnectionParams params = benchParams();
-    timeStartup(params);
+    QCoreApplication app(argc, argv);
+    Silent silent; // no box may wait for a click during a timing
+    setMessageService(&silent);
 
-    AppContext ctx;
-    ctx.ZConn.setParams(params);
-    ctx.ZConn.open();
-    const int pupil = 1;
-    const QDate day = ctx.ZConn
-                          .exec(QStringLiteral("SELECT max(date_in) AS d FROM usr_running_exercise "
-                                               "WHERE usr_data_id = ? AND exercise_done AND edit_words > 0"),
-                                {pupil})
-                          .date(QStringLiteral("d"));
-
-    AccountStore accounts(ctx.ZConn);
-    time("login: accounts with the user name", [&] { accounts.accountsNamed(QStringLiteral("bench")); });
-
-    ctx.session.usr_data_id = pupil;
-    SessionStart session(ctx);
-    session.openLink = [](const QUrl&) {};
-    session.endProgram = [] {};
-    session.verifyTimeoutMs = 50;
-    time("session start: version, guard, history row", [&] {
-        ctx.session.usr_login_id = 0;
-        ctx.session.boolLoginSuccess = true;
-        if (session.StartMain() != SessionStart::Outcome::Completed)
-            qFatal("session start refused");
-        session.recordLogout();
-    });
-    time("logout record", [&] { session.recordLogout(); });
-
-    ExerciseStore exercises(ctx.ZConn);
-    time("exercise selection: code, history, done, words", [&] {
-        const int id = exercises.findExercise(QStringLiteral("B0042")).value();
-        exercises.recordSelection(ctx.session.usr_login_id, id);
-        exercises.exerciseDone(pupil, id);
-        exercises.loadWords(id, 10);
-    });
-
-    ctx.session.intCode = 42;
-    time("trainer start: progress row", [&] { QorWorkStart(ctx, 42); });
-    time("stage end: progress row update", [&] { QorWorkEnd(ctx, 10, 3); });
-    time("exercise end: one wrong-answer row", [&] {
-        QorWorkResult(ctx, 42, 411, 3, QStringLiteral("hause"));
-    });
-
-    StatisticsStore statistics(ctx.ZConn);
-    time("daily statistics: day values", [&] { statistics.dayValues(pupil, day); });
-    time("daily statistics: both arrows", [&] {
-        statistics.previousPracticeDay(pupil, day);
-        statistics.latestPracticeDayAfter(pupil, day.addYears(-2));
-    });
-    time("word statistics: three stages, one month", [&] {
-        for (int stage = 1; stage <= 3; ++stage)
-            statistics.wrongWords(pupil, stage, day.addMonths(-1), day);
-    });
-    time("word statistics: three stages, five years", [&] {
-        for (int stage = 1; stage <= 3; ++stage)
-            statistics.wrongWords(pupil, stage, day.addYears(-5), day);
-    });
-
-    time("account set-up: uniqueness and row checks", [&] {
-        accounts.nameInUse(QStringLiteral("pupil77"));
-        accounts.isActive(19999);
-    });
-    // Storing hashes the new password on purpose slowly (Argon2id); that is CPU, not
-    // database work, and is reported apart.
-    std::vector<double> storing;
-    for (int i = 0; i < 5; ++i) {
-        QElapsedTimer t;
-        t.start();
-        accounts.storeCredentials(19999, QStringLiteral("pupil19999"), QStringLiteral("pw19999"));
-        storing.push_back(t.nsecsElapsed() / 1e6);
+    std::vector<std::pair<QString, QString>> sets; // name, database
+    std::map<QString, QString> samples;            // name -> sample file
+    QString buildDir, soundDir, results;
+    int maxPupils = 300;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        const QString& key = args[i];
+        const QString& value = args[i + 1];
+        if (key == u"--set")
+            sets.emplace_back(value.section(u'=', 0, 0), value.section(u'=', 1));
+        else if (key == u"--sample")
+            samples[value.section(u'=', 0, 0)] = value.section(u'=', 1);
+        else if (key == u"--pupils")
+            maxPupils = value.toInt();
+        else if (key == u"--startup")
+            buildDir = value;
+        else if (key == u"--sound-dir")
+            soundDir = value;
+        else if (key == u"--results")
+            results = value;
+        else
+            die(QStringLiteral("unknown argument ") + key);
     }
-    report("account set-up: hash and store (hash dominates)", std::move(storing), 2000.0);
-    time("error log row", [&] { SaveQORErrors(ctx.ZConn, QStringLiteral("Sounddatei fehlt: 1_2"), 100, 1, true); });
 
-    if (!messages.shown.isEmpty())
-        std::printf("messages shown during the run: %s\n", qPrintable(messages.texts().join(u'|')));
+    ConnectionParams base;
+    base.host = qEnvironmentVariable("LT_PGHOST", QStringLiteral("127.0.0.1"));
+    base.port = qEnvironmentVariable("LT_PGPORT", QStringLiteral("5432")).toInt();
+    base.user = qEnvironmentVariable("LT_PGUSER", QStringLiteral("postgres"));
+    base.password = qEnvironmentVariable("LT_PGPASSWORD");
+
+    put(QStringLiteral("# Lingotak benchmark results"));
+    put(QString());
+    put(QStringLiteral("Written by `bench/run` on %1.").arg(QDateTime::currentDateTime().toString(
+        QStringLiteral("yyyy-MM-dd HH:mm"))));
+    QString cpu;
+    QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
+    if (cpuinfo.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : cpuinfo.readAll().split('\n'))
+            if (line.startsWith("model name")) {
+                cpu = QString::fromUtf8(line).section(u':', 1).trimmed();
+                break;
+            }
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    QString load;
+    if (loadavg.open(QIODevice::ReadOnly))
+        load = QString::fromUtf8(loadavg.readAll().trimmed()).section(u' ', 0, 2);
+    put(QStringLiteral("Machine: %1, %2 × %3, %4; load average at the start %5.")
+             .arg(QHostInfo::localHostName(), QString::number(QThread::idealThreadCount()), cpu,
+                  QSysInfo::prettyProductName(), load));
+
+    std::map<QString, std::map<QString, Times>> bySet;
+    QStringList order;
+    for (const auto& [name, database] : sets) {
+        ConnectionParams p = base;
+        p.database = database;
+        std::vector<Pupil> pupils = readSample(samples[name]);
+        if (int(pupils.size()) > maxPupils)
+            pupils.resize(size_t(maxPupils));
+        QString settings;
+        Ideal counts(p);
+        const QString rows = QStringLiteral("%1 pupils, %2 progress rows, %3 wrong-answer rows")
+                                 .arg(counts.value("SELECT count(*) FROM usr_data"),
+                                      counts.value("SELECT count(*) FROM usr_running_exercise"),
+                                      counts.value("SELECT count(*) FROM usr_running_login"));
+        std::printf("timing set %s (%s) for %zu pupils\n", qPrintable(name), qPrintable(rows),
+                    pupils.size());
+        std::fflush(stdout);
+        bySet[name] = timeSet(p, pupils, order, settings);
+        put(QStringLiteral("Set %1: %2; %3 random pupils; server %4.")
+                 .arg(name, rows, QString::number(pupils.size()), settings));
+    }
+    if (!silent.shown.isEmpty())
+        put(QStringLiteral("Messages shown during the timing: ") + silent.shown.join(QStringLiteral(" | ")));
+
+    const QString small = sets.empty() ? QString() : sets.front().first;
+    const QString large = sets.empty() ? QString() : sets.back().first;
+    for (const bool warm : {true, false}) {
+        put(QString());
+        put(warm ? QStringLiteral("## Warm: the action repeated at once (ms)")
+                  : QStringLiteral("## Cold: the first run for a pupil after the server started (ms)"));
+        put(QString());
+        put(QStringLiteral("| action | set | program median / p95 / p99 | ideal median / p95 / p99 | "
+                            "program/ideal | large/small |"));
+        put(QStringLiteral("|---|---|---:|---:|---:|---:|"));
+        for (const QString& action : order) {
+            for (const auto& [name, database] : sets) {
+                const Times& t = bySet[name][action];
+                const Stats pr = stats(warm ? t.programWarm : t.programCold);
+                const Stats id = stats(warm ? t.idealWarm : t.idealCold);
+                QString scale;
+                if (name == large && large != small) {
+                    const Times& s = bySet[small][action];
+                    scale = ratio(pr.median, stats(warm ? s.programWarm : s.programCold).median);
+                }
+                put(QStringLiteral("| %1 | %2 | %3 / %4 / %5 | %6 / %7 / %8 | %9 | %10 |")
+                         .arg(action, name, ms3(pr.median), ms3(pr.p95), ms3(pr.p99), ms3(id.median),
+                              ms3(id.p95), ms3(id.p99), ratio(pr.median, id.median), scale));
+            }
+        }
+    }
+
+    if (!buildDir.isEmpty() && !sets.empty()) {
+        ConnectionParams p = base;
+        p.database = sets.front().second;
+        startupAndMemory(buildDir, p, soundDir);
+    }
+
+    if (!results.isEmpty()) {
+        QFile f(results);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            die(QStringLiteral("cannot write ") + results);
+        f.write(out.toUtf8());
+    }
     return 0;
 }

@@ -2,7 +2,9 @@
 --
 -- Creates every table, column and index the trainer reads or writes. Safe to
 -- run against an existing database: objects that are already there are left
--- alone, and no rows are written. The database is shared with administration
+-- alone, except indexes that a newer, covering one replaces, and no rows are
+-- written. On a database with years of rows a new index takes minutes to
+-- build and holds back writes to its table meanwhile: run it outside lessons. The database is shared with administration
 -- tools and the verification endpoint, which fill usr_data, version,
 -- lesson_to_code, word_exercise and veryfi; they may add columns of their own.
 --
@@ -139,9 +141,14 @@ CREATE INDEX IF NOT EXISTS usr_running_exercise_done_idx
     ON usr_running_exercise (usr_data_id, type_exercise_id)
     WHERE exercise_done;
 
--- Daily statistics of one day and word statistics over a date range.
-CREATE INDEX IF NOT EXISTS usr_running_exercise_user_day_idx
-    ON usr_running_exercise (usr_data_id, date_in);
+-- Daily statistics of one day and word statistics over a date range: the
+-- pupil's logins of those days, read from the index alone (the table's pages
+-- are never visited once vacuum has marked them all-visible). It replaces the
+-- plain (usr_data_id, date_in) index, which it covers.
+CREATE INDEX IF NOT EXISTS usr_running_exercise_user_day_cover_idx
+    ON usr_running_exercise (usr_data_id, date_in)
+    INCLUDE (usr_login_id, exercise_done, edit_words);
+DROP INDEX IF EXISTS usr_running_exercise_user_day_idx;
 
 -- Stepping to the previous or latest practice day.
 CREATE INDEX IF NOT EXISTS usr_running_exercise_practice_day_idx
@@ -171,8 +178,14 @@ CREATE TABLE IF NOT EXISTS usr_running_login (
 CREATE INDEX IF NOT EXISTS usr_running_login_login_level_idx
     ON usr_running_login (usr_login_id, exercise_level);
 
-CREATE INDEX IF NOT EXISTS usr_running_login_user_login_idx
-    ON usr_running_login (usr_data_id, usr_login_id);
+-- The pupil's wrong answers by login and stage, with the word and the input:
+-- the statistics of a day and the word lists over any range are read from
+-- this index alone, whichever logins and stages they need. It replaces the
+-- plain (usr_data_id, usr_login_id) index, which it covers.
+CREATE INDEX IF NOT EXISTS usr_running_login_user_login_level_idx
+    ON usr_running_login (usr_data_id, usr_login_id, exercise_level)
+    INCLUDE (word_exercise_id, usr_input);
+DROP INDEX IF EXISTS usr_running_login_user_login_idx;
 
 -- The error report of lingotak-admin reads all wrong answers of one exercise;
 -- the included columns let it do so from the index alone.

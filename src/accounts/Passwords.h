@@ -6,7 +6,7 @@
 // administration tools wrote keep their password in the clear.
 
 // Argon2id hash string of the password (libsodium's format, "$argon2id$..."), made
-// with the interactive limits. Throws LtError when the hash cannot be made.
+// with 19 MiB of memory and two passes. Throws LtError when the hash cannot be made.
 QString hashPassword(const QString& password);
 
 // True when a stored usr_password admits the typed password: a value in the hash

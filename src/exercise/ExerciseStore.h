@@ -47,6 +47,21 @@ public:
                            const QString& input, int usrDataId,
                            const QUuid& receipt = QUuid::createUuid());
 
+    // One wrong answer of a run: the word, the stage (1 to 3), what was typed, and the
+    // receipt of its write, made once and kept for every resend.
+    struct WrongAnswerRow
+    {
+        int wordId = 0;
+        int stage = 0;
+        QString input;
+        QUuid receipt;
+    };
+    // Inserts a run's wrong-answer rows in one statement, in list order: all or none.
+    // Rows whose receipt is stored already are left out, so the same list may be sent
+    // again after a lost answer without doubling a row. Returns the rows written.
+    int insertWrongAnswers(int usrLoginId, int usrDataId, int exerciseId,
+                           const QList<WrongAnswerRow>& answers);
+
     // The statements that read or change existing rows, "?" for each bound value (in
     // the order of the methods' arguments); kept here so their plans can be checked.
     static const QString SqlFindExercise;

@@ -117,10 +117,8 @@ void TrainerRun::endRun()
 
     const Session& s = m_ctx.session;
     const QList<WrongAnswer> answers = m_trainer.takeErgebnis();
-    if (!s.exercise_done) {
-        for (const WrongAnswer& a : answers)
-            QorWorkResult(m_ctx, s.intCode, a.wordId.toInt(), a.stage.toInt(), a.input);
-    }
+    if (!s.exercise_done)
+        QorWorkResults(m_ctx, s.intCode, answers);
 
     showMessage(DoneMessage);
     processMessages();

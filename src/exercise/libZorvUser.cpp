@@ -4,8 +4,10 @@
 #include "common/MessageService.h"
 #include "exercise/ExerciseStore.h"
 #include "exercise/PracticeRecords.h"
+#include "store/LtError.h"
 
 #include <QDateTime>
+#include <QUuid>
 #include <exception>
 
 void QorWorkStart(AppContext& ctx, int exerciseId)
@@ -60,6 +62,35 @@ void QorWorkResult(AppContext& ctx, int exerciseId, int wordId, int stage, const
     try {
         ExerciseStore(ctx.ZConn).insertWrongAnswer(s.usr_login_id, wordId, stage, exerciseId, input,
                                                    s.usr_data_id);
+    } catch (const std::exception&) {
+        showMessage(QStringLiteral("Result-Problem"));
+    }
+}
+
+void QorWorkResults(AppContext& ctx, int exerciseId, const QList<WrongAnswer>& answers)
+{
+    if (ctx.records) {
+        // The outbox keeps each answer with its receipt until the server has it.
+        for (const WrongAnswer& a : answers)
+            ctx.records->wrongAnswer(ctx.session, exerciseId, a.wordId.toInt(), a.stage.toInt(),
+                                     a.input);
+        return;
+    }
+    const Session& s = ctx.session;
+    QList<ExerciseStore::WrongAnswerRow> rows;
+    rows.reserve(answers.size());
+    for (const WrongAnswer& a : answers)
+        rows.append({a.wordId.toInt(), a.stage.toInt(), a.input, QUuid::createUuid()});
+    ExerciseStore store(ctx.ZConn);
+    try {
+        try {
+            store.insertWrongAnswers(s.usr_login_id, s.usr_data_id, exerciseId, rows);
+        } catch (const DbConnectionError&) {
+            // The link broke, perhaps after the server had stored the rows. The same
+            // receipts make the second send write only what did not arrive; the store
+            // waits for the server up to its deadline.
+            store.insertWrongAnswers(s.usr_login_id, s.usr_data_id, exerciseId, rows);
+        }
     } catch (const std::exception&) {
         showMessage(QStringLiteral("Result-Problem"));
     }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "exercise/Trainer.h"
+
+#include <QList>
 #include <QString>
 
 struct AppContext;
@@ -13,3 +16,7 @@ struct AppContext;
 void QorWorkStart(AppContext& ctx, int exerciseId);
 void QorWorkEnd(AppContext& ctx, int editWords, int wrongCount);
 void QorWorkResult(AppContext& ctx, int exerciseId, int wordId, int stage, const QString& input);
+
+// The wrong answers of a whole run, as QorWorkResult would write them one by one, in
+// one round trip: all rows or, with the one message "Result-Problem", none.
+void QorWorkResults(AppContext& ctx, int exerciseId, const QList<WrongAnswer>& answers);

@@ -52,6 +52,28 @@ QBrush barBrush(const QColor& colour)
 
 BarChart::BarChart(QWidget* parent) : QWidget(parent)
 {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void BarChart::showEvent(QShowEvent* event)
+{
+    build();
+    QWidget::showEvent(event);
+}
+
+QChart* BarChart::chart() const
+{
+    const_cast<BarChart*>(this)->build();
+    return m_chart;
+}
+
+// The chart library starts when the chart is first shown (or read), not with the
+// window at program start: until then only the plain data is kept.
+void BarChart::build()
+{
+    if (m_chart)
+        return;
     m_chart = new QChart;
     m_chart->setTitle(QString());
     m_chart->legend()->setVisible(true);
@@ -78,11 +100,13 @@ BarChart::BarChart(QWidget* parent) : QWidget(parent)
     m_axisY->setTitleFont(axisTitleFont);
     m_chart->addAxis(m_axisY, Qt::AlignLeft);
 
+    m_chart->setTitle(m_title);
+    m_axisY->setTitleText(m_leftTitle);
+    m_axisX->setTitleText(m_bottomTitle);
+
     m_view = new QChartView(m_chart, this);
     m_view->setRenderHint(QPainter::Antialiasing);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_view);
+    layout()->addWidget(m_view);
     connect(m_chart, &QChart::plotAreaChanged, this, &BarChart::placeZeroLabels);
 
     redraw();
@@ -90,28 +114,34 @@ BarChart::BarChart(QWidget* parent) : QWidget(parent)
 
 void BarChart::setTitle(const QString& title)
 {
-    m_chart->setTitle(title);
+    m_title = title;
+    if (m_chart)
+        m_chart->setTitle(title);
 }
 
 QString BarChart::title() const
 {
-    return m_chart->title();
+    return m_title;
 }
 
 void BarChart::setAxisTitles(const QString& left, const QString& bottom)
 {
-    m_axisY->setTitleText(left);
-    m_axisX->setTitleText(bottom);
+    m_leftTitle = left;
+    m_bottomTitle = bottom;
+    if (m_chart) {
+        m_axisY->setTitleText(left);
+        m_axisX->setTitleText(bottom);
+    }
 }
 
 QString BarChart::leftAxisTitle() const
 {
-    return m_axisY->titleText();
+    return m_leftTitle;
 }
 
 QString BarChart::bottomAxisTitle() const
 {
-    return m_axisX->titleText();
+    return m_bottomTitle;
 }
 
 int BarChart::addSeries(const QString& title, const QColor& colour)
@@ -147,6 +177,8 @@ void BarChart::clearPoints()
 // the other series are neither drawn nor labelled. The layers stand side by side.
 void BarChart::redraw()
 {
+    if (!m_chart)
+        return; // drawn when built
     m_chart->removeAllSeries();
     qDeleteAll(m_zeroLabels);
     m_zeroLabels.clear();

@@ -23,7 +23,8 @@ class QValueAxis;
 // gradient; later bars are drawn in a darker shade so they stand apart. Series are
 // meant to keep to x positions of their own (bars of two series at one position would
 // stack). Each bar carries its value as a whole number, 0 included; the left axis
-// shows whole numbers with thousands grouping.
+// shows whole numbers with thousands grouping. The chart library is started only
+// when the chart is first shown or read.
 class BarChart : public QWidget
 {
     Q_OBJECT
@@ -54,13 +55,21 @@ public:
 
     const QList<Series>& series() const { return m_series; }
 
-    // The drawn chart, for reading what is on screen.
-    QChart* chart() const { return m_chart; }
+    // The drawn chart, for reading what is on screen (built on first use).
+    QChart* chart() const;
     // The "0" marks drawn on the base line for points of value 0 (the charting
     // library labels only bars that have a height).
-    QList<QGraphicsSimpleTextItem*> zeroLabels() const { return m_zeroLabels; }
+    QList<QGraphicsSimpleTextItem*> zeroLabels() const
+    {
+        chart();
+        return m_zeroLabels;
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void build();
     void redraw();
     void placeZeroLabels();
 
@@ -71,6 +80,10 @@ private:
     };
     QList<ZeroPoint> m_zeroPoints;
     QList<QGraphicsSimpleTextItem*> m_zeroLabels;
+
+    QString m_title;
+    QString m_leftTitle;
+    QString m_bottomTitle;
 
     QList<Series> m_series;
     QChartView* m_view = nullptr;

@@ -14,28 +14,26 @@ const QString DoneLoginsOfDay =
 
 DayValues StatisticsStore::dayValues(int userId, QDate day)
 {
+    // One statement: the day's words, and the wrong answers of the logins that have a
+    // done progress row that day. IN rather than a join: a login with two done
+    // exercises that day must not count its wrong answers twice. Only the pupil's own
+    // wrong-answer rows count. Both parts read only indexes
+    // (usr_running_exercise_user_day_cover_idx, usr_running_login_user_login_level_idx).
+    const Rows row = m_db.exec(
+        QStringLiteral("SELECT (SELECT COALESCE(SUM(p.edit_words), 0) FROM usr_running_exercise p "
+                       "        WHERE p.usr_data_id = ? AND p.exercise_done AND p.date_in = ?) "
+                       "       AS word_count, "
+                       "       COUNT(*) FILTER (WHERE l.exercise_level = 1) AS stage1, "
+                       "       COUNT(*) FILTER (WHERE l.exercise_level = 2) AS stage2, "
+                       "       COUNT(*) FILTER (WHERE l.exercise_level = 3) AS stage3 "
+                       "FROM usr_running_login l "
+                       "WHERE l.usr_data_id = ? AND l.usr_login_id IN (") +
+            DoneLoginsOfDay + u')',
+        {userId, day, userId, userId, day});
     DayValues values;
-
-    Rows words =
-        m_db.exec(QStringLiteral("SELECT COALESCE(SUM(edit_words), 0) AS word_count "
-                                 "FROM usr_running_exercise "
-                                 "WHERE usr_data_id = ? AND exercise_done AND date_in = ?"),
-                  {userId, day});
-    values.wordCount = words.integer(QStringLiteral("word_count"));
-
-    // IN rather than a join: a login with two done exercises that day must not count
-    // its wrong answers twice. Only the pupil's own wrong-answer rows count
-    // (index usr_running_login_user_login_idx).
-    Rows stages =
-        m_db.exec(QStringLiteral("SELECT l.exercise_level, COUNT(*) AS wrong "
-                                 "FROM usr_running_login l "
-                                 "WHERE l.usr_data_id = ? AND l.exercise_level BETWEEN 1 AND 3 "
-                                 "AND l.usr_login_id IN (") +
-                      DoneLoginsOfDay + QStringLiteral(") GROUP BY l.exercise_level"),
-                  {userId, userId, day});
-    for (; !stages.atEnd(); stages.next())
-        values.stageCounts[stages.integer(QStringLiteral("exercise_level")) - 1] =
-            stages.integer(QStringLiteral("wrong"));
+    values.wordCount = row.integer(QStringLiteral("word_count"));
+    values.stageCounts = {row.integer(QStringLiteral("stage1")), row.integer(QStringLiteral("stage2")),
+                          row.integer(QStringLiteral("stage3"))};
     return values;
 }
 
@@ -65,24 +63,25 @@ std::optional<QDate> StatisticsStore::practiceDay(const QString& dayCondition, i
     return rows.date(QStringLiteral("date_in"));
 }
 
-QList<WrongWord> StatisticsStore::wrongWords(int userId, int stage, QDate first, QDate last)
+std::array<QList<WrongWord>, 3> StatisticsStore::wrongWords(int userId, QDate first, QDate last)
 {
-    // Distinct pairs first, the word joined afterwards: one line per input and word.
+    // All three stages in one statement. Distinct pairs first, the word joined
+    // afterwards: one line per input and word. The pupil's logins in the range and
+    // their wrong answers come from indexes alone, however many years the range spans.
     Rows rows = m_db.exec(
         QStringLiteral(
-            "SELECT pairs.usr_input, w.word_english "
-            "FROM (SELECT DISTINCT l.usr_input, l.word_exercise_id "
+            "SELECT pairs.exercise_level, pairs.usr_input, w.word_english "
+            "FROM (SELECT DISTINCT l.exercise_level, l.usr_input, l.word_exercise_id "
             "      FROM usr_running_login l "
-            "      WHERE l.usr_data_id = ? AND l.exercise_level = ? "
+            "      WHERE l.usr_data_id = ? AND l.exercise_level BETWEEN 1 AND 3 "
             "      AND l.usr_login_id IN (SELECT p.usr_login_id FROM usr_running_exercise p "
             "          WHERE p.usr_data_id = ? AND p.date_in >= ? AND p.date_in <= ?)) pairs "
             "LEFT JOIN word_exercise w ON w.word_exercise_id = pairs.word_exercise_id "
-            "ORDER BY pairs.usr_input, pairs.word_exercise_id"),
-        {userId, stage, userId, first, last});
-    QList<WrongWord> words;
-    words.reserve(rows.count());
+            "ORDER BY pairs.exercise_level, pairs.usr_input, pairs.word_exercise_id"),
+        {userId, userId, first, last});
+    std::array<QList<WrongWord>, 3> stages;
     for (; !rows.atEnd(); rows.next())
-        words.append(
+        stages[rows.integer(QStringLiteral("exercise_level")) - 1].append(
             {rows.text(QStringLiteral("usr_input")), rows.text(QStringLiteral("word_english"))});
-    return words;
+    return stages;
 }

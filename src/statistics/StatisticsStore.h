@@ -42,9 +42,10 @@ public:
     // The most recent practice day after the given day, if any (not the next one).
     std::optional<QDate> latestPracticeDayAfter(int userId, QDate day);
 
-    // The distinct pairs of wrong input and word of one stage (1 to 3) whose login has a
-    // progress row dated within first..last, done or not, with the English word.
-    QList<WrongWord> wrongWords(int userId, int stage, QDate first, QDate last);
+    // Per stage (index 0 to 2 for stages 1 to 3): the distinct pairs of wrong input and
+    // word whose login has a progress row dated within first..last, done or not, with
+    // the English word.
+    std::array<QList<WrongWord>, 3> wrongWords(int userId, QDate first, QDate last);
 
 private:
     // The latest practice day that meets dayCondition (a fixed comparison of date_in).

@@ -178,9 +178,10 @@ void TfrmZorvUserStatistic::btnGetWordsStatClick()
 
     const QDate first = ui->JvdtPickerStart->date();
     const QDate last = ui->JvDtPickerEnd->date();
+    const std::array<QList<WrongWord>, 3> stages =
+        m_store.wrongWords(m_ctx.session.usr_data_id, first, last);
     for (int stage = 1; stage <= 3; ++stage) {
-        const QList<WrongWord> words =
-            m_store.wrongWords(m_ctx.session.usr_data_id, stage, first, last);
+        const QList<WrongWord>& words = stages[stage - 1];
         QTableWidget* list = wordList(stage);
         list->setRowCount(int(words.size()));
         for (int row = 0; row < words.size(); ++row) {

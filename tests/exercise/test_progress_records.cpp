@@ -2,6 +2,7 @@
 // their guarded steps.
 #include "common/AppContext.h"
 #include "exercise/libZorvUser.h"
+#include "support/FaultProxy.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
 
@@ -235,6 +236,10 @@ private slots:
         QTest::newRow("wrong answer, table missing") << "result"
                                                      << "missing"
                                                      << "usr_running_login" << ResultProblem;
+        // A run's answers go in one statement: one message, and not one row of them.
+        QTest::newRow("a run's wrong answers refused") << "results"
+                                                       << "INSERT"
+                                                       << "usr_running_login" << ResultProblem;
     }
 
     void failedStepsShowTheirMessage()
@@ -259,6 +264,8 @@ private slots:
             QorWorkStart(*m_ctx, 1);
         else if (step == QLatin1String("result"))
             QorWorkResult(*m_ctx, 1, 10, 2, QStringLiteral("hous"));
+        else if (step == QLatin1String("results"))
+            QorWorkResults(*m_ctx, 1, {{"hous", "10", "2"}, {"dgo", "20", "3"}});
         else
             QorWorkEnd(*m_ctx, 3, 4);
 
@@ -313,12 +320,25 @@ private slots:
         QVERIFY(m_messages->shown.isEmpty());
     }
 
+    void everyWrongAnswerGetsItsOwnRow_data()
+    {
+        QTest::addColumn<bool>("wholeRun");
+        QTest::newRow("one by one") << false;
+        QTest::newRow("a whole run at once") << true;
+    }
+
     void everyWrongAnswerGetsItsOwnRow()
     {
+        QFETCH(bool, wholeRun);
         session().usr_login_id = 0; // demonstration account
-        QorWorkResult(*m_ctx, 1, 10, 1, QStringLiteral("hous"));
-        QorWorkResult(*m_ctx, 1, 10, 1, QStringLiteral("hous"));
-        QorWorkResult(*m_ctx, 1, 20, 3, QStringLiteral("dgo"));
+        if (wholeRun) {
+            QorWorkResults(*m_ctx, 1,
+                           {{"hous", "10", "1"}, {"hous", "10", "1"}, {"dgo", "20", "3"}});
+        } else {
+            QorWorkResult(*m_ctx, 1, 10, 1, QStringLiteral("hous"));
+            QorWorkResult(*m_ctx, 1, 10, 1, QStringLiteral("hous"));
+            QorWorkResult(*m_ctx, 1, 20, 3, QStringLiteral("dgo"));
+        }
         Rows rows = wrongAnswers();
         QStringList seen;
         for (rows.first(); !rows.atEnd(); rows.next())
@@ -332,6 +352,37 @@ private slots:
                                             "WHERE usr_login_id IS NULL"))
                      .integer(QStringLiteral("n")),
                  0);
+    }
+
+    // The server stores a run's wrong answers, and the link breaks before the answer
+    // arrives: the second send finds the receipts and writes nothing again.
+    void aRunsWrongAnswersSurviveALostAnswerOnce()
+    {
+        const ConnectionParams direct = m_db->params();
+        FaultProxy proxy(direct.host, quint16(direct.port));
+        ConnectionParams viaProxy = direct;
+        viaProxy.port = proxy.port();
+        m_ctx->ZConn.setParams(viaProxy);
+        m_ctx->ZConn.open();
+
+        proxy.dropAfterReplies(1);
+        QorWorkResults(*m_ctx, 1, {{"hous", "10", "2"}, {"dgo", "20", "3"}, {"hous", "10", "2"}});
+        QCOMPARE(proxy.dropped(), 1);
+
+        QVERIFY(m_messages->shown.isEmpty());
+        Rows rows = wrongAnswers();
+        QStringList seen;
+        for (rows.first(); !rows.atEnd(); rows.next())
+            seen.append(QStringLiteral("%1/%2/%3")
+                            .arg(rows.integer(QStringLiteral("word_exercise_id")))
+                            .arg(rows.integer(QStringLiteral("exercise_level")))
+                            .arg(rows.text(QStringLiteral("usr_input"))));
+        QCOMPARE(seen, (QStringList{"10/2/hous", "20/3/dgo", "10/2/hous"}));
+        // Every row has its receipt, which names it.
+        QCOMPARE(m_db->query(QStringLiteral("SELECT count(*) AS n FROM usr_running_login l "
+                                            "JOIN write_receipt r ON r.row_id = l.usr_running_login_id"))
+                     .integer(QStringLiteral("n")),
+                 3);
     }
 };
 

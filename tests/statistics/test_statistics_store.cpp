@@ -150,7 +150,7 @@ private slots:
         QFETCH(int, stage);
         QFETCH(Lines, lines);
 
-        QCOMPARE(sorted(m_store->wrongWords(Pupil, stage, first, last)), sorted(lines));
+        QCOMPARE(sorted(m_store->wrongWords(Pupil, first, last)[stage - 1]), sorted(lines));
     }
 
     void failedQueryThrows()

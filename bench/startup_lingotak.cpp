@@ -1,0 +1,86 @@
+// The program as it starts, for bench_actions: the windows, the main window shown,
+// config.xml read and the database connected; "ready" once the login box is
+// painted. Then a pupil's way through it: login to an account with an Argon2id
+// hash, the statistics window with its chart, an exercise's words and one sound.
+#include "ChildReport.h"
+#include "common/MainWidgets.h"
+#include "common/MessageService.h"
+#include "common/libZorv.h"
+#include "exercise/ExerciseStore.h"
+#include "shell/LingotakApplication.h"
+#include "shell/Startup.h"
+#include "shell/TfrmZorvUserMain.h"
+#include "statistics/TfrmZorvUserStatistic.h"
+#include "audio/Mp3Player.h"
+
+#include <QPushButton>
+#include <QDeadlineTimer>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+class Silent : public MessageService
+{
+public:
+    bool show(MessageKind, const QString& text) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        return true;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    LingotakApplication app(argc, argv);
+    Silent silent;
+    setMessageService(&silent);
+    QTemporaryDir markers;
+    Windows windows(markers.path());
+    TfrmZorvUserMain& main = windows.main();
+    main.ctx.session.strDataPath = qEnvironmentVariable("LT_BENCH_PROGRAM_DIR") + u'/';
+    main.setRunFormShowOnFirstShow(false); // run below, as the first event would
+    main.showMaximized();
+    int status = 0;
+    QTimer::singleShot(0, &main, [&] {
+        main.FormShow();
+        if (!main.ctx.ZConn.isOpen()) {
+            status = 1;
+            QCoreApplication::quit();
+            return;
+        }
+        QCoreApplication::processEvents();
+        report("ready");
+
+        const MainWidgets& w = main.widgets();
+        w.txtUserFirstName->setText(QStringLiteral("bench_hash"));
+        w.txtUserLastName->setText(QStringLiteral("bench_pw"));
+        w.btnLogin->click();
+        if (!w.grpBoxCode->isVisible() && !w.grpBoxCode->isVisibleTo(&main)) {
+            status = 2;
+            QCoreApplication::quit();
+            return;
+        }
+        report("login", peakResidentKb());
+
+        frmZorvUserStatistic->show();
+        QCoreApplication::processEvents();
+        frmZorvUserStatistic->hide();
+
+        ExerciseStore(main.ctx.ZConn).loadWords(1, 10);
+        QString sound = QStringLiteral("1_1");
+        PlayMP3(main.ctx, sound);
+        const QDeadlineTimer deadline(10000);
+        while (main.ctx.mp3player->playing() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        report("done", peakResidentKb());
+        QCoreApplication::quit();
+    });
+    const int code = app.exec();
+    setMessageService(nullptr);
+    return status ? status : code;
+}
