@@ -2,18 +2,13 @@
 
 #include "ui_TfrmZorvUserLettro.h"
 
-#include "audio/Mp3Player.h"
 #include "common/AppContext.h"
 #include "common/ErrorReport.h"
-#include "common/MessageService.h"
 #include "common/Pictures.h"
 #include "common/Text.h"
 #include "common/Wait.h"
 #include "common/WindowFrame.h"
-#include "common/libZorv.h"
-#include "exercise/GapText.h"
 #include "exercise/WordLayout.h"
-#include "exercise/libZorvUser.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -26,12 +21,6 @@ TfrmZorvUserLettro* frmZorvUserLettro = nullptr;
 using namespace WordLayout;
 
 namespace {
-
-const QString CopyTask = QStringLiteral("Schreibe das Wort ab!");
-const QString GapTask = QStringLiteral("Schreibe das ganze Wort. Fülle die Lücke.");
-const QString MemoryTask = QStringLiteral("Schreibe das Wort aus dem Gedächtnis.");
-const QString CarefulMessage = QStringLiteral(" Schreibe sorgfältig");
-const QString DoneMessage = QStringLiteral("Toll, alle Übungen wurden von Dir abgearbeitet!");
 
 // Labels that size themselves to their caption.
 void setAutoText(QLabel* label, const QString& text)
@@ -61,7 +50,7 @@ QFont wordFont()
 } // namespace
 
 TfrmZorvUserLettro::TfrmZorvUserLettro(AppContext& ctx, QWidget* parent)
-    : QDialog(parent), m_ctx(ctx), ui(new Ui::TfrmZorvUserLettro)
+    : QDialog(parent), m_session(ctx.session), ui(new Ui::TfrmZorvUserLettro), m_flow(ctx, *this)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -131,9 +120,8 @@ void TfrmZorvUserLettro::showEvent(QShowEvent* event)
 
 void TfrmZorvUserLettro::FormShow()
 {
-    const Session& s = m_ctx.session;
-    ++m_run;
-    m_trainer.prepare(s.STRActiveWord, s.WorteGesamt);
+    m_flow.begin();
+    const Session& s = m_session;
 
     ui->AtxtWord->clear();
     ui->lblWordEnglish->clear();
@@ -157,12 +145,11 @@ void TfrmZorvUserLettro::FormShow()
     ui->AtxtWord->hide();
     ui->BtnOK->setEnabled(true);
 
-    WorkTimer = 0;
     TopStufe3 = 0;
     resetLayout();
     secTimer->start();
 
-    ui->PBarWorte->setValue(m_trainer.wordCount());
+    ui->PBarWorte->setValue(m_flow.trainer().wordCount());
     processMessages();
 }
 
@@ -203,90 +190,60 @@ void TfrmZorvUserLettro::resetLayout()
 
 void TfrmZorvUserLettro::FormActivate()
 {
-    if (!SCreate || !isVisible() || m_closing)
+    if (!SCreate || !isVisible() || m_flow.closing())
         return;
     SCreate = false;
-    const int run = m_run;
-    ui->JvgGrpBoxTranslate->repaint();
-    if (!pump(run))
-        return;
-    ui->JvgGrpBoxGerman->repaint();
-    if (!pump(run))
-        return;
-    QorWorkStart(m_ctx, m_ctx.session.intCode);
-    waitUntil([&] { return !playing() || !alive(run); });
-    if (!alive(run))
-        return;
-    Lettrofix();
+    m_flow.start();
 }
 
-void TfrmZorvUserLettro::Lettrofix()
+void TfrmZorvUserLettro::repaintPanel(Panel panel)
 {
-    const int run = m_run;
+    if (panel == Panel::Translate)
+        ui->JvgGrpBoxTranslate->repaint();
+    else
+        ui->JvgGrpBoxGerman->repaint();
+}
+
+void TfrmZorvUserLettro::beginStep()
+{
     ui->JvgGrpBoxGerman->show();
     ui->JvgGrpBoxTranslate->show();
     ui->AtxtWord->setEnabled(true);
     ui->lblRateLeftEnglish->hide();
     ui->lblRateRightEnglish->hide();
-    if (!pump(run))
-        return;
+}
 
-    // With words in the list one stage change at a time; a list without a word
-    // that can be answered runs through to the end at once.
-    while (m_trainer.stageChangeDue() && !m_trainer.finished()) {
-        const int stage = m_trainer.enterNextStage();
-        if (stage <= 1) {
-            ui->JvImgLook->hide();
-        } else {
-            ui->JvImgLook->show();
-            QorWorkEnd(m_ctx, m_trainer.wordCount(), m_trainer.state().words_wrong);
-        }
-        if (stage == 3)
-            shiftForStage3();
-    }
-    if (m_trainer.finished()) {
-        endRun();
-        return;
-    }
+void TfrmZorvUserLettro::showLook(bool shown)
+{
+    ui->JvImgLook->setVisible(shown);
+}
 
-    const TrainerState& st = m_trainer.state();
-    ui->PBarStufe->setValue(st.Stufe);
+void TfrmZorvUserLettro::showStage(int stage)
+{
+    ui->PBarStufe->setValue(stage);
     ui->PBarStufe->repaint();
-    ui->lblStufe->setText(QString::number(st.Stufe));
-    if (!pump(run))
-        return;
-    ui->PBarWorte->setValue(st.WorteInStufe);
+    ui->lblStufe->setText(QString::number(stage));
+}
+
+void TfrmZorvUserLettro::showWordsBar(int wordsLeft)
+{
+    ui->PBarWorte->setValue(wordsLeft);
     ui->PBarWorte->repaint();
-    if (!pump(run))
-        return;
-    ui->lblWorte->setText(QString::number(st.WorteInStufe));
-    ui->lblrichtig->setText(QString::number(st.words_correctly));
-    ui->lblfalsch->setText(QString::number(st.words_wrong));
+}
 
-    m_trainer.chooseNextWord();
-    presentWord();
+void TfrmZorvUserLettro::showWordsLeft(int wordsLeft)
+{
+    ui->lblWorte->setText(QString::number(wordsLeft));
+}
 
-    if (st.Stufe == 2) {
-        showGapText();
-        if (!alive(run))
-            return;
-        ui->AtxtWord->setEnabled(true);
-        setAutoText(ui->lblBeschreibung, GapTask);
-    } else if (st.Stufe == 3) {
-        WorkTimer = 0;
-        ui->AtxtWord->setEnabled(false);
-        waitUntil([&] { return WorkTimer >= m_ctx.session.word_visible_time || !alive(run); });
-        if (!alive(run))
-            return;
-        ui->lblWordEnglish->clear();
-        ui->AtxtWord->setEnabled(true);
-        setAutoText(ui->lblBeschreibung, MemoryTask);
-    }
+void TfrmZorvUserLettro::showCorrect(int count)
+{
+    ui->lblrichtig->setText(QString::number(count));
+}
 
-    SoundFile = m_trainer.word().Sound_ID + QStringLiteral("_2");
-    if (!playAndWait(run))
-        return;
-    ui->AtxtWord->setFocus();
+void TfrmZorvUserLettro::showWrong(int count)
+{
+    ui->lblfalsch->setText(QString::number(count));
 }
 
 void TfrmZorvUserLettro::shiftForStage3()
@@ -306,9 +263,8 @@ void TfrmZorvUserLettro::shiftForStage3()
     setTop(ui->AdvgbShowWord, tops.showWord);
 }
 
-void TfrmZorvUserLettro::presentWord()
+void TfrmZorvUserLettro::presentWord(const CurrentWord& w)
 {
-    const CurrentWord& w = m_trainer.word();
     const int length = w.LaengeWortEnglish;
 
     ui->lblKommaGerman->hide();
@@ -371,38 +327,54 @@ void TfrmZorvUserLettro::presentWord()
 
     ui->JvImgEingabe->show();
     ui->BtnOK->show();
-    setAutoText(ui->lblBeschreibung, CopyTask);
-    ui->lblBeschreibung->show();
     ui->AtxtWord->show();
 }
 
-void TfrmZorvUserLettro::showGapText()
+void TfrmZorvUserLettro::showGapText(const QString& text)
 {
-    const CurrentWord& w = m_trainer.word();
-    const GapText gap = gapText(w.LupeWord, w.WordEnglish);
-    // The frame keeps the width of the whole word.
-    setAutoText(ui->lblWordEnglish, gap.text);
-    if (gap.patternMissing)
-        showMessage(gapPatternMissingMessage(w.WordEnglish));
+    setAutoText(ui->lblWordEnglish, text);
 }
 
-void TfrmZorvUserLettro::endRun()
+void TfrmZorvUserLettro::clearEnglishWord()
 {
-    const int run = m_run;
-    ui->PBarWorte->setValue(0);
-    ui->PBarWorte->repaint();
-    ui->lblWorte->setText(QStringLiteral("0"));
-    if (!pump(run))
-        return;
+    ui->lblWordEnglish->clear();
+}
 
-    const Session& s = m_ctx.session;
-    const QList<WrongAnswer> answers = m_trainer.takeErgebnis();
-    if (!s.exercise_done)
-        QorWorkResults(m_ctx, s.intCode, answers);
+void TfrmZorvUserLettro::showTask(const QString& task)
+{
+    setAutoText(ui->lblBeschreibung, task);
+    ui->lblBeschreibung->show();
+}
 
-    showMessage(DoneMessage);
-    processMessages();
-    UebungFertig();
+void TfrmZorvUserLettro::enableAnswer(bool enabled)
+{
+    ui->AtxtWord->setEnabled(enabled);
+}
+
+void TfrmZorvUserLettro::setAnswerReadOnly(bool readOnly)
+{
+    ui->AtxtWord->setReadOnly(readOnly);
+}
+
+void TfrmZorvUserLettro::clearAnswer()
+{
+    ui->AtxtWord->clear();
+}
+
+void TfrmZorvUserLettro::focusAnswer()
+{
+    ui->AtxtWord->setFocus();
+}
+
+void TfrmZorvUserLettro::showLookedWord(bool shown)
+{
+    if (shown)
+        ui->AdvgbShowWord->raise();
+    ui->AdvgbShowWord->setVisible(shown);
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->AtxtWord, ui->JvImgEingabe, ui->BtnOK})
+        w->setVisible(!shown);
+    if (!shown)
+        ui->AtxtWord->setFocus();
 }
 
 void TfrmZorvUserLettro::UebungFertig()
@@ -415,44 +387,9 @@ void TfrmZorvUserLettro::UebungFertig()
 
 void TfrmZorvUserLettro::BtnOKClick()
 {
-    // An answer counts only while a word is asked: not before the first word, not
-    // while the window closes, and not a second time while a valid answer is being
-    // taken in.
-    const int run = m_run;
-    if (!alive(run) || !ui->AtxtWord->isEnabled() || m_trainer.state().Stufe < 1 ||
-        m_trainer.finished())
-        return;
-    const QString typed = ui->AtxtWord->text();
-
-    switch (m_trainer.judge(typed)) {
-    case Verdict::Invalid:
-        if (m_trainer.countInvalid())
-            showMessage(CarefulMessage);
-        if (!alive(run))
-            return;
-        ui->lblfalsch->setText(QString::number(m_trainer.state().words_wrong));
-        ui->AtxtWord->clear();
-        Lettrofix();
-        return;
-    case Verdict::Correct:
-        ui->AtxtWord->setEnabled(false);
-        m_trainer.countCorrect();
-        ui->lblrichtig->setText(QString::number(m_trainer.state().words_correctly));
-        SoundFile = m_trainer.word().Sound_ID + QStringLiteral("_1");
-        if (!playAndWait(run))
-            return;
-        ui->AtxtWord->clear();
-        m_trainer.masterWord();
-        Lettrofix();
-        return;
-    case Verdict::Wrong:
-        ui->AtxtWord->setEnabled(false);
-        m_trainer.countWrong(typed);
-        ui->lblfalsch->setText(QString::number(m_trainer.state().words_wrong));
-        ui->AtxtWord->clear();
-        Lettrofix();
-        return;
-    }
+    // A valid answer is being taken in while the field is disabled: no second one.
+    if (ui->AtxtWord->isEnabled())
+        m_flow.submit(ui->AtxtWord->text());
 }
 
 bool TfrmZorvUserLettro::AtxtWordKeyPress(QKeyEvent* event)
@@ -492,45 +429,6 @@ void TfrmZorvUserLettro::AtxtWordChange()
         ui->AtxtWord->clear();
 }
 
-void TfrmZorvUserLettro::secTimerTimer()
-{
-    ++WorkTimer;
-}
-
-void TfrmZorvUserLettro::JvImgLookClick()
-{
-    const int run = m_run;
-    ui->AdvgbShowWord->raise();
-    ui->AdvgbShowWord->show();
-    ui->AtxtWord->hide();
-    ui->JvImgEingabe->hide();
-    ui->BtnOK->hide();
-    WorkTimer = 0;
-    waitUntil([&] { return WorkTimer >= 3 || !alive(run); });
-    if (!alive(run))
-        return;
-    ui->AdvgbShowWord->hide();
-    ui->AtxtWord->show();
-    ui->JvImgEingabe->show();
-    ui->BtnOK->show();
-    ui->AtxtWord->setFocus();
-}
-
-void TfrmZorvUserLettro::JImgPlayWordClick()
-{
-    const int run = m_run;
-    ui->AtxtWord->setReadOnly(true);
-    SoundFile = m_trainer.word().Sound_ID + QStringLiteral("_1");
-    playAndWait(run);
-    ui->AtxtWord->setReadOnly(false);
-}
-
-void TfrmZorvUserLettro::JImgPlayRateClick()
-{
-    SoundFile = m_trainer.word().Sound_ID + QStringLiteral("_2");
-    playAndWait(m_run);
-}
-
 void TfrmZorvUserLettro::done(int result)
 {
     guarded([this] { FormClose(); })();
@@ -539,34 +437,7 @@ void TfrmZorvUserLettro::done(int result)
 
 void TfrmZorvUserLettro::FormClose()
 {
-    // Handlers still waiting inside this run stop at their next check, and those that
-    // run inside the processing below (a queued first activation, a queued answer)
-    // neither start the run nor record or play anything.
-    m_closing = true;
     ui->AtxtWord->clear();
-    ++m_run;
-    if (m_ctx.mp3player)
-        m_ctx.mp3player->close();
-    processMessages();
+    m_flow.close();
     SCreate = true;
-    m_closing = false;
-}
-
-bool TfrmZorvUserLettro::pump(int run)
-{
-    processMessages();
-    return alive(run);
-}
-
-bool TfrmZorvUserLettro::playing() const
-{
-    return m_ctx.mp3player && m_ctx.mp3player->playing();
-}
-
-bool TfrmZorvUserLettro::playAndWait(int run)
-{
-    if (m_ctx.mp3player && alive(run))
-        PlayMP3(m_ctx, SoundFile);
-    waitUntil([&] { return !playing() || !alive(run); });
-    return alive(run);
 }

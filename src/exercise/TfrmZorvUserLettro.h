@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exercise/Trainer.h"
+#include "exercise/TrainerRun.h"
 
 #include <QDialog>
 
@@ -13,33 +13,32 @@ namespace Ui {
 class TfrmZorvUserLettro;
 }
 
-// The word trainer window: shows each word with its translation and context,
-// takes the pupil's answers and reports them to the Trainer, which holds the
-// rules. Writes the progress records and plays the word sounds. Shown modally
-// once per exercise.
-class TfrmZorvUserLettro : public QDialog
+// The word trainer window: draws each word with its translation and context and
+// forwards the pupil's input to its TrainerRun, which runs the stages, records and
+// sounds. Shown modally once per exercise.
+class TfrmZorvUserLettro : public QDialog, private TrainerView
 {
     Q_OBJECT
 public:
     explicit TfrmZorvUserLettro(AppContext& ctx, QWidget* parent = nullptr);
     ~TfrmZorvUserLettro() override;
 
-    const Trainer& trainer() const { return m_trainer; }
+    const Trainer& trainer() const { return m_flow.trainer(); }
     int topStufe3() const { return TopStufe3; }
 
     void FormShow();
     void FormActivate();
     void FormClose();
-    void Lettrofix();
+    void Lettrofix() { m_flow.step(); }
     void BtnOKClick();
     // Enter submits a non-blank answer; returns true when the key is consumed.
     bool AtxtWordKeyPress(QKeyEvent* event);
     void AtxtWordChange();
-    void secTimerTimer();
-    void JvImgLookClick();
-    void UebungFertig();
-    void JImgPlayWordClick();
-    void JImgPlayRateClick();
+    void secTimerTimer() { m_flow.tick(); }
+    void JvImgLookClick() { m_flow.look(); }
+    void UebungFertig() override;
+    void JImgPlayWordClick() { m_flow.playWordSound(); }
+    void JImgPlayRateClick() { m_flow.playSentenceSound(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -53,33 +52,35 @@ private:
     void FormCreate();
     void FormResize();
     void resetLayout();
-    void shiftForStage3();
-    void presentWord();
-    void showGapText();
-    void endRun();
-    void showProgress();
 
-    // A run is alive until the window starts closing or the next showing starts a new
-    // one; a handler that waited checks this before it goes on.
-    bool alive(int run) const { return run == m_run && isVisible() && !m_closing; }
-    // Processes messages once; false when the run ended meanwhile.
-    bool pump(int run);
-    // Plays SoundFile and waits while it plays; false when the run ended meanwhile.
-    bool playAndWait(int run);
-    bool playing() const;
+    // TrainerView
+    bool isShown() const override { return isVisible(); }
+    void repaintPanel(Panel panel) override;
+    void beginStep() override;
+    void showLook(bool shown) override;
+    void shiftForStage3() override;
+    void showStage(int stage) override;
+    void showWordsBar(int wordsLeft) override;
+    void showWordsLeft(int wordsLeft) override;
+    void showCorrect(int count) override;
+    void showWrong(int count) override;
+    void presentWord(const CurrentWord& word) override;
+    void showGapText(const QString& text) override;
+    void clearEnglishWord() override;
+    void showTask(const QString& task) override;
+    void enableAnswer(bool enabled) override;
+    void setAnswerReadOnly(bool readOnly) override;
+    void clearAnswer() override;
+    void focusAnswer() override;
+    void showLookedWord(bool shown) override;
 
-    AppContext& m_ctx;
+    const Session& m_session;
     Ui::TfrmZorvUserLettro* ui;
     QTimer* secTimer = nullptr;
-    Trainer m_trainer;
+    TrainerRun m_flow;
 
-    QString SoundFile;
-    int WorkTimer = 0;
     int TopStufe3 = 0;
     bool SCreate = true;
-    int m_run = 0;
-    // FormClose is running: what it lets run meanwhile starts nothing new.
-    bool m_closing = false;
 };
 
 extern TfrmZorvUserLettro* frmZorvUserLettro;

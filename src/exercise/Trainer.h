@@ -11,9 +11,9 @@
 // A run drills every word of the list through three stages. A stage begins with
 // word 1 and walks the list; a word answered correctly is mastered for the stage,
 // a word answered wrongly (or invalidly) comes back after the unmastered words
-// behind it. The stage ends after one correct answer per word. The window
-// (TfrmZorvUserLettro) asks the trainer for the next step, shows the word, and
-// reports every answer; it also does the database and sound work around it.
+// behind it. The stage ends after one correct answer per word. TrainerRun asks
+// the trainer for the next step and reports every answer; it does the database
+// and sound work around it and has the window show the word.
 
 // One recorded wrong answer, written as a wrong-answer row at the end of the run.
 struct WrongAnswer

@@ -1,8 +1,7 @@
 #include "exercise/WordLayout.h"
 
+#include "common/Centring.h"
 #include "common/Text.h"
-
-#include <cmath>
 
 namespace WordLayout {
 
@@ -28,12 +27,7 @@ int answerLengthLimit(int wordLength)
 
 QPoint centredOrigin(QSize monitor)
 {
-    // std::nearbyint rounds halves to the even neighbour in the default rounding mode.
-    const auto centre = [](int outer, int inner) {
-        return int(std::nearbyint((outer - inner) / 2.0));
-    };
-    return {centre(monitor.width(), CentredArea.width()),
-            centre(monitor.height(), CentredArea.height())};
+    return centredIn(monitor, CentredArea);
 }
 
 EnglishTops englishTops(int topStufe3)

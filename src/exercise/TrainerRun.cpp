@@ -1,0 +1,227 @@
+#include "exercise/TrainerRun.h"
+
+#include "audio/Mp3Player.h"
+#include "common/AppContext.h"
+#include "common/MessageService.h"
+#include "common/Wait.h"
+#include "common/libZorv.h"
+#include "exercise/GapText.h"
+#include "exercise/libZorvUser.h"
+
+namespace {
+
+const QString CopyTask = QStringLiteral("Schreibe das Wort ab!");
+const QString GapTask = QStringLiteral("Schreibe das ganze Wort. Fülle die Lücke.");
+const QString MemoryTask = QStringLiteral("Schreibe das Wort aus dem Gedächtnis.");
+const QString CarefulMessage = QStringLiteral(" Schreibe sorgfältig");
+const QString DoneMessage = QStringLiteral("Toll, alle Übungen wurden von Dir abgearbeitet!");
+
+} // namespace
+
+TrainerRun::TrainerRun(AppContext& ctx, TrainerView& view) : m_ctx(ctx), m_view(view) {}
+
+void TrainerRun::begin()
+{
+    const Session& s = m_ctx.session;
+    ++m_run;
+    m_trainer.prepare(s.STRActiveWord, s.WorteGesamt);
+    WorkTimer = 0;
+}
+
+void TrainerRun::start()
+{
+    const int run = m_run;
+    m_view.repaintPanel(TrainerView::Panel::Translate);
+    if (!pump(run))
+        return;
+    m_view.repaintPanel(TrainerView::Panel::German);
+    if (!pump(run))
+        return;
+    QorWorkStart(m_ctx, m_ctx.session.intCode);
+    if (!waitFor(run, [this] { return !playing(); }))
+        return;
+    step();
+}
+
+void TrainerRun::step()
+{
+    const int run = m_run;
+    m_view.beginStep();
+    if (!pump(run))
+        return;
+
+    // With words in the list one stage change at a time; a list without a word
+    // that can be answered runs through to the end at once.
+    while (m_trainer.stageChangeDue() && !m_trainer.finished()) {
+        const int stage = m_trainer.enterNextStage();
+        m_view.showLook(stage > 1);
+        if (stage > 1)
+            QorWorkEnd(m_ctx, m_trainer.wordCount(), m_trainer.state().words_wrong);
+        if (stage == 3)
+            m_view.shiftForStage3();
+    }
+    if (m_trainer.finished()) {
+        endRun();
+        return;
+    }
+
+    const TrainerState& st = m_trainer.state();
+    m_view.showStage(st.Stufe);
+    if (!pump(run))
+        return;
+    m_view.showWordsBar(st.WorteInStufe);
+    if (!pump(run))
+        return;
+    m_view.showWordsLeft(st.WorteInStufe);
+    m_view.showCorrect(st.words_correctly);
+    m_view.showWrong(st.words_wrong);
+
+    m_trainer.chooseNextWord();
+    const CurrentWord& w = m_trainer.word();
+    m_view.presentWord(w);
+    m_view.showTask(CopyTask);
+
+    if (st.Stufe == 2) {
+        const GapText gap = gapText(w.LupeWord, w.WordEnglish);
+        // The frame keeps the width of the whole word.
+        m_view.showGapText(gap.text);
+        if (gap.patternMissing)
+            showMessage(gapPatternMissingMessage(w.WordEnglish));
+        if (!alive(run))
+            return;
+        m_view.enableAnswer(true);
+        m_view.showTask(GapTask);
+    } else if (st.Stufe == 3) {
+        WorkTimer = 0;
+        m_view.enableAnswer(false);
+        if (!waitFor(run, [this] { return WorkTimer >= m_ctx.session.word_visible_time; }))
+            return;
+        m_view.clearEnglishWord();
+        m_view.enableAnswer(true);
+        m_view.showTask(MemoryTask);
+    }
+
+    SoundFile = w.Sound_ID + QStringLiteral("_2");
+    if (!playAndWait(run))
+        return;
+    m_view.focusAnswer();
+}
+
+void TrainerRun::endRun()
+{
+    const int run = m_run;
+    m_view.showWordsBar(0);
+    m_view.showWordsLeft(0);
+    if (!pump(run))
+        return;
+
+    const Session& s = m_ctx.session;
+    const QList<WrongAnswer> answers = m_trainer.takeErgebnis();
+    if (!s.exercise_done)
+        QorWorkResults(m_ctx, s.intCode, answers);
+
+    showMessage(DoneMessage);
+    processMessages();
+    m_view.UebungFertig();
+}
+
+void TrainerRun::submit(const QString& typed)
+{
+    // An answer counts only while a word is asked: not before the first word, and
+    // not while the window closes.
+    const int run = m_run;
+    if (!alive(run) || m_trainer.state().Stufe < 1 || m_trainer.finished())
+        return;
+
+    switch (m_trainer.judge(typed)) {
+    case Verdict::Invalid:
+        if (m_trainer.countInvalid())
+            showMessage(CarefulMessage);
+        if (!alive(run))
+            return;
+        m_view.showWrong(m_trainer.state().words_wrong);
+        m_view.clearAnswer();
+        step();
+        return;
+    case Verdict::Correct:
+        m_view.enableAnswer(false);
+        m_trainer.countCorrect();
+        m_view.showCorrect(m_trainer.state().words_correctly);
+        SoundFile = m_trainer.word().Sound_ID + QStringLiteral("_1");
+        if (!playAndWait(run))
+            return;
+        m_view.clearAnswer();
+        m_trainer.masterWord();
+        step();
+        return;
+    case Verdict::Wrong:
+        m_view.enableAnswer(false);
+        m_trainer.countWrong(typed);
+        m_view.showWrong(m_trainer.state().words_wrong);
+        m_view.clearAnswer();
+        step();
+        return;
+    }
+}
+
+void TrainerRun::look()
+{
+    const int run = m_run;
+    m_view.showLookedWord(true);
+    WorkTimer = 0;
+    if (!waitFor(run, [this] { return WorkTimer >= 3; }))
+        return;
+    m_view.showLookedWord(false);
+}
+
+void TrainerRun::playWordSound()
+{
+    const int run = m_run;
+    m_view.setAnswerReadOnly(true);
+    SoundFile = m_trainer.word().Sound_ID + QStringLiteral("_1");
+    playAndWait(run);
+    m_view.setAnswerReadOnly(false);
+}
+
+void TrainerRun::playSentenceSound()
+{
+    SoundFile = m_trainer.word().Sound_ID + QStringLiteral("_2");
+    playAndWait(m_run);
+}
+
+void TrainerRun::close()
+{
+    // Handlers still waiting inside this run stop at their next check, and those that
+    // run inside the processing below (a queued first activation, a queued answer)
+    // neither start the run nor record or play anything.
+    m_closing = true;
+    ++m_run;
+    if (m_ctx.mp3player)
+        m_ctx.mp3player->close();
+    processMessages();
+    m_closing = false;
+}
+
+bool TrainerRun::pump(int run)
+{
+    processMessages();
+    return alive(run);
+}
+
+bool TrainerRun::waitFor(int run, const std::function<bool()>& done)
+{
+    waitUntil([&] { return done() || !alive(run); });
+    return alive(run);
+}
+
+bool TrainerRun::playing() const
+{
+    return m_ctx.mp3player && m_ctx.mp3player->playing();
+}
+
+bool TrainerRun::playAndWait(int run)
+{
+    if (m_ctx.mp3player && alive(run))
+        PlayMP3(m_ctx, SoundFile);
+    return waitFor(run, [this] { return !playing(); });
+}
