@@ -1,7 +1,9 @@
 #include "support/TestDatabase.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <QUuid>
 #include <libpq-fe.h>
 
@@ -190,10 +192,25 @@ bool TestDatabase::waitForRestart(int timeoutMs)
 {
     if (!restartProcess)
         return true;
-    const bool ok = restartProcess->waitForFinished(timeoutMs) &&
-                    restartProcess->exitStatus() == QProcess::NormalExit &&
-                    restartProcess->exitCode() == 0;
+    QElapsedTimer timer;
+    timer.start();
+    restartProcess->waitForFinished(timeoutMs);
+    if (restartProcess->exitCode() != 0)
+        qWarning("pg_ctl restart ended with %d: %s", restartProcess->exitCode(),
+                 restartProcess->readAllStandardError().constData());
     delete restartProcess;
     restartProcess = nullptr;
-    return ok;
+    // pg_ctl may give up waiting while clients knock on a server in crash recovery;
+    // what counts is that the server accepts connections again.
+    const ConnectionParams p = serverParams();
+    const QByteArray info = QStringLiteral("host=%1 port=%2 dbname=postgres connect_timeout=2")
+                                .arg(p.host)
+                                .arg(p.port)
+                                .toUtf8();
+    while (timer.elapsed() < timeoutMs) {
+        if (PQping(info.constData()) == PQPING_OK)
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
 }
