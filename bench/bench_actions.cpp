@@ -25,8 +25,8 @@
 #include "statistics/StatisticsStore.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostInfo>
@@ -105,9 +105,11 @@ public:
         const QByteArray port = QByteArray::number(p.port);
         const QByteArray host = p.host.toUtf8(), user = p.user.toUtf8(), db = p.database.toUtf8(),
                          pw = p.password.toUtf8();
-        const char* keys[] = {"host", "port", "user", "dbname", "password", "client_encoding", nullptr};
+        const char* keys[] = {"host", "port", "user", "dbname", "password", "client_encoding",
+                              nullptr};
         const char* values[] = {host.constData(), port.constData(), user.constData(),
-                                db.constData(),   pw.constData(),   "UTF8",          nullptr};
+                                db.constData(),   pw.constData(),   "UTF8",
+                                nullptr};
         m_conn = PQconnectdbParams(keys, values, 0);
         if (PQstatus(m_conn) != CONNECTION_OK)
             die(QStringLiteral("ideal connection: ") + QString::fromUtf8(PQerrorMessage(m_conn)));
@@ -126,8 +128,8 @@ public:
         std::vector<const char*> values;
         for (const QByteArray& v : params)
             values.push_back(v.isNull() ? nullptr : v.constData());
-        PGresult* r = PQexecPrepared(m_conn, name, int(values.size()), values.data(), nullptr,
-                                     nullptr, 0);
+        PGresult* r =
+            PQexecPrepared(m_conn, name, int(values.size()), values.data(), nullptr, nullptr, 0);
         check(r, name);
         const int rows = PQntuples(r);
         PQclear(r);
@@ -148,8 +150,8 @@ private:
     {
         const ExecStatusType s = PQresultStatus(r);
         if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK)
-            die(QStringLiteral("ideal %1: %2").arg(QString::fromUtf8(what),
-                                                   QString::fromUtf8(PQresultErrorMessage(r))));
+            die(QStringLiteral("ideal %1: %2")
+                    .arg(QString::fromUtf8(what), QString::fromUtf8(PQresultErrorMessage(r))));
     }
 
     PGconn* m_conn = nullptr;
@@ -168,7 +170,9 @@ QByteArray day(QDate d)
 
 QByteArray now()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+    return QDateTime::currentDateTime()
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+        .toUtf8();
 }
 
 // ---------------------------------------------------------------------------
@@ -231,7 +235,8 @@ std::vector<Pupil> readSample(const QString& file)
         const QStringList cols = line.split(u'\t');
         if (cols.size() != 4)
             continue;
-        pupils.push_back({cols[0].toInt(), cols[1], cols[2], QDate::fromString(cols[3], Qt::ISODate)});
+        pupils.push_back(
+            {cols[0].toInt(), cols[1], cols[2], QDate::fromString(cols[3], Qt::ISODate)});
     }
     return pupils;
 }
@@ -243,9 +248,10 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
     ctx.ZConn.setParams(params);
     ctx.ZConn.open();
     Ideal ideal(params);
-    settings = QStringLiteral("fsync=%1, synchronous_commit=%2, full_page_writes=%3, shared_buffers=%4")
-                   .arg(ideal.value("SHOW fsync"), ideal.value("SHOW synchronous_commit"),
-                        ideal.value("SHOW full_page_writes"), ideal.value("SHOW shared_buffers"));
+    settings =
+        QStringLiteral("fsync=%1, synchronous_commit=%2, full_page_writes=%3, shared_buffers=%4")
+            .arg(ideal.value("SHOW fsync"), ideal.value("SHOW synchronous_commit"),
+                 ideal.value("SHOW full_page_writes"), ideal.value("SHOW shared_buffers"));
     if (ideal.value("SHOW fsync") != u"on" || ideal.value("SHOW synchronous_commit") != u"on" ||
         ideal.value("SHOW full_page_writes") != u"on")
         die(QStringLiteral("the server does not commit durably: ") + settings);
@@ -257,9 +263,9 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
     session.openLink = [](const QUrl&) {};
     session.endProgram = [] {};
     session.verifyTimeoutMs = 50;
-    int idealLogin = 0;      // the ideal's own login-history row
-    int idealProgress = 0;   // and progress row
-    int exercise = 0;        // exercise of the current pupil's run
+    int idealLogin = 0;    // the ideal's own login-history row
+    int idealProgress = 0; // and progress row
+    int exercise = 0;      // exercise of the current pupil's run
 
     auto codeOf = [](int e) { return QStringLiteral("B%1").arg(e, 4, 10, QLatin1Char('0')); };
 
@@ -271,10 +277,11 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
                  die(QStringLiteral("login of ") + p.name + QStringLiteral(" failed"));
          },
          [&](const Pupil& p) {
-             ideal.run("login",
-                       "SELECT usr_data_id, usr_username, usr_password, usr_firstname, usr_lastname, "
-                       "change_pw FROM usr_data WHERE usr_username = $1",
-                       {p.name.toUtf8()});
+             ideal.run(
+                 "login",
+                 "SELECT usr_data_id, usr_username, usr_password, usr_firstname, usr_lastname, "
+                 "change_pw FROM usr_data WHERE usr_username = $1",
+                 {p.name.toUtf8()});
          }},
         {QStringLiteral("session start: version, guard, history row"),
          [&](const Pupil& p) {
@@ -285,23 +292,26 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
                  die(QStringLiteral("session start refused"));
          },
          [&](const Pupil& p) {
-             ideal.run("version",
-                       "SELECT version_id, necessary, download FROM version WHERE prg_name = 'Trainer' "
-                       "AND active AND version::integer > 3 ORDER BY version_id DESC LIMIT 1",
-                       {});
-             ideal.run("guard",
-                       "SELECT login_time, logout_time FROM usr_login_history WHERE usr_data_id = $1 "
-                       "AND login_date = current_date ORDER BY usr_login_id DESC LIMIT 1",
-                       {num(p.id)});
-             ideal.run("history",
-                       // Closed at once: the program's guard must not see it.
-                       "WITH r AS (INSERT INTO usr_login_history (usr_data_id, login_time, login_date, "
-                       "active, ip_adress, logout_time) VALUES ($1, $2::timestamp, $2::timestamp, false, "
-                       "'0.0.0.0', $2::timestamp) RETURNING usr_login_id) "
-                       "INSERT INTO write_receipt (receipt, row_id, written_at) "
-                       "SELECT gen_random_uuid(), usr_login_id, now() FROM r RETURNING row_id",
+             ideal.run(
+                 "version",
+                 "SELECT version_id, necessary, download FROM version WHERE prg_name = 'Trainer' "
+                 "AND active AND version::integer > 3 ORDER BY version_id DESC LIMIT 1",
+                 {});
+             ideal.run(
+                 "guard",
+                 "SELECT login_time, logout_time FROM usr_login_history WHERE usr_data_id = $1 "
+                 "AND login_date = current_date ORDER BY usr_login_id DESC LIMIT 1",
+                 {num(p.id)});
+             ideal.run(
+                 "history",
+                 // Closed at once: the program's guard must not see it.
+                 "WITH r AS (INSERT INTO usr_login_history (usr_data_id, login_time, login_date, "
+                 "active, ip_adress, logout_time) VALUES ($1, $2::timestamp, $2::timestamp, false, "
+                 "'0.0.0.0', $2::timestamp) RETURNING usr_login_id) "
+                 "INSERT INTO write_receipt (receipt, row_id, written_at) "
+                 "SELECT gen_random_uuid(), usr_login_id, now() FROM r RETURNING row_id",
 
-                       {num(p.id), now()});
+                 {num(p.id), now()});
              idealLogin = 1; // the row's id is not needed below: the ideal updates by pupil
          },
          // The guard refuses a second open login of the day: close the first one.
@@ -318,25 +328,30 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
              // One round trip: the code, the selection on the newest login, whether it was
              // done before, and the words.
              ideal.run("select",
-                       "WITH ex AS (SELECT lesson_to_code_id FROM lesson_to_code WHERE code = $1 LIMIT 1), "
-                       "upd AS (UPDATE usr_login_history SET lesson_to_code_id = (SELECT lesson_to_code_id FROM ex) "
+                       "WITH ex AS (SELECT lesson_to_code_id FROM lesson_to_code WHERE code = $1 "
+                       "LIMIT 1), "
+                       "upd AS (UPDATE usr_login_history SET lesson_to_code_id = (SELECT "
+                       "lesson_to_code_id FROM ex) "
                        "        WHERE usr_login_id = $3) "
                        "SELECT w.*, (SELECT exercise_done FROM usr_running_exercise "
-                       "             WHERE usr_data_id = $2 AND type_exercise_id = ex.lesson_to_code_id LIMIT 1) "
+                       "             WHERE usr_data_id = $2 AND type_exercise_id = "
+                       "ex.lesson_to_code_id LIMIT 1) "
                        "FROM ex LEFT JOIN LATERAL (SELECT * FROM word_exercise "
-                       "     WHERE lesson = ex.lesson_to_code_id ORDER BY word_exercise_id LIMIT 10) w ON true",
+                       "     WHERE lesson = ex.lesson_to_code_id ORDER BY word_exercise_id LIMIT "
+                       "10) w ON true",
                        {codeOf(exercise).toUtf8(), num(p.id), num(ctx.session.usr_login_id)});
          }},
         {QStringLiteral("trainer start: progress row"),
          [&](const Pupil&) { QorWorkStart(ctx, ctx.session.intCode); },
          [&](const Pupil& p) {
-             ideal.run("start",
-                       "WITH r AS (INSERT INTO usr_running_exercise (usr_login_id, usr_data_id, "
-                       "type_exercise_id, time_in, date_in) VALUES ($1, $2, $3, $4::timestamp, "
-                       "$4::timestamp) RETURNING usr_running_exercise_id) "
-                       "INSERT INTO write_receipt (receipt, row_id, written_at) "
-                       "SELECT gen_random_uuid(), usr_running_exercise_id, now() FROM r RETURNING row_id",
-                       {num(ctx.session.usr_login_id), num(p.id), num(exercise), now()});
+             ideal.run(
+                 "start",
+                 "WITH r AS (INSERT INTO usr_running_exercise (usr_login_id, usr_data_id, "
+                 "type_exercise_id, time_in, date_in) VALUES ($1, $2, $3, $4::timestamp, "
+                 "$4::timestamp) RETURNING usr_running_exercise_id) "
+                 "INSERT INTO write_receipt (receipt, row_id, written_at) "
+                 "SELECT gen_random_uuid(), usr_running_exercise_id, now() FROM r RETURNING row_id",
+                 {num(ctx.session.usr_login_id), num(p.id), num(exercise), now()});
              idealProgress = 1;
          }},
         {QStringLiteral("stage end: progress row update"),
@@ -354,7 +369,8 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
              QList<WrongAnswer> answers;
              for (int i = 0; i < WrongAnswersPerRun; ++i)
                  answers.append({QStringLiteral("falsch%1").arg(p.id),
-                                 QString::number((exercise - 1) * 10 + 1 + i), QStringLiteral("3")});
+                                 QString::number((exercise - 1) * 10 + 1 + i),
+                                 QStringLiteral("3")});
              QorWorkResults(ctx, exercise, answers);
          },
          [&](const Pupil& p) {
@@ -365,8 +381,8 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
                        "RETURNING usr_running_login_id) "
                        "INSERT INTO write_receipt (receipt, row_id, written_at) "
                        "SELECT gen_random_uuid(), usr_running_login_id, now() FROM r",
-                       {num(ctx.session.usr_login_id), num(exercise), QByteArray("falsch") + num(p.id),
-                        num(p.id),
+                       {num(ctx.session.usr_login_id), num(exercise),
+                        QByteArray("falsch") + num(p.id), num(p.id),
                         QStringLiteral("{%1,%2,%3}")
                             .arg((exercise - 1) * 10 + 1)
                             .arg((exercise - 1) * 10 + 2)
@@ -404,14 +420,15 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
                  statistics.wrongWords(p.id, p.day.addMonths(-months), p.day);
              },
              [&, months](const Pupil& p) {
-                 ideal.run("words",
-                           "SELECT d.exercise_level, d.usr_input, w.word_english "
-                           "FROM (SELECT DISTINCT exercise_level, usr_input, word_exercise_id "
-                           "      FROM usr_running_login WHERE usr_data_id = $1 AND usr_login_id IN "
-                           "        (SELECT usr_login_id FROM usr_running_exercise "
-                           "         WHERE usr_data_id = $1 AND date_in BETWEEN $2 AND $3)) d "
-                           "LEFT JOIN word_exercise w USING (word_exercise_id)",
-                           {num(p.id), day(p.day.addMonths(-months)), day(p.day)});
+                 ideal.run(
+                     "words",
+                     "SELECT d.exercise_level, d.usr_input, w.word_english "
+                     "FROM (SELECT DISTINCT exercise_level, usr_input, word_exercise_id "
+                     "      FROM usr_running_login WHERE usr_data_id = $1 AND usr_login_id IN "
+                     "        (SELECT usr_login_id FROM usr_running_exercise "
+                     "         WHERE usr_data_id = $1 AND date_in BETWEEN $2 AND $3)) d "
+                     "LEFT JOIN word_exercise w USING (word_exercise_id)",
+                     {num(p.id), day(p.day.addMonths(-months)), day(p.day)});
              }});
     };
     words("word statistics: three stages, one month", 1);
@@ -425,31 +442,33 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
          [&](const Pupil& p) {
              ideal.run("setup",
                        "SELECT EXISTS (SELECT FROM usr_data WHERE usr_username = $1 AND active "
-                       "AND NOT change_pw), EXISTS (SELECT FROM usr_data WHERE usr_data_id = $2 AND active)",
+                       "AND NOT change_pw), EXISTS (SELECT FROM usr_data WHERE usr_data_id = $2 "
+                       "AND active)",
                        {(p.name + QStringLiteral("x")).toUtf8(), num(p.id)});
          }});
-    actions.push_back({QStringLiteral("error log row"),
-                       [&](const Pupil& p) {
-                           SaveQORErrors(ctx.ZConn, QStringLiteral("Sounddatei fehlt: %1_2").arg(p.id),
-                                         100, 1, true);
-                       },
-                       [&](const Pupil& p) {
-                           ideal.run("error",
-                                     "WITH r AS (INSERT INTO error_report (error_number, "
-                                     "error_description, is_user, user_id, error_time) "
-                                     "VALUES (100, $1, true, 1, $2::timestamp) RETURNING error_report_id) "
-                                     "INSERT INTO write_receipt (receipt, row_id, written_at) "
-                                     "SELECT gen_random_uuid(), error_report_id, now() FROM r",
-                                     {QByteArray("Sounddatei fehlt: ") + num(p.id) + "_2", now()});
-                       }});
-    actions.push_back({QStringLiteral("logout record"),
-                       [&](const Pupil&) { session.recordLogout(); },
-                       [&](const Pupil&) {
-                           ideal.run("logout",
-                                     "UPDATE usr_login_history SET login_attempt = 1, logout_time = $1, "
-                                     "active = false WHERE usr_login_id = $2",
-                                     {now(), num(ctx.session.usr_login_id)});
-                       }});
+    actions.push_back(
+        {QStringLiteral("error log row"),
+         [&](const Pupil& p) {
+             SaveQORErrors(ctx.ZConn, QStringLiteral("Sounddatei fehlt: %1_2").arg(p.id), 100, 1,
+                           true);
+         },
+         [&](const Pupil& p) {
+             ideal.run("error",
+                       "WITH r AS (INSERT INTO error_report (error_number, "
+                       "error_description, is_user, user_id, error_time) "
+                       "VALUES (100, $1, true, 1, $2::timestamp) RETURNING error_report_id) "
+                       "INSERT INTO write_receipt (receipt, row_id, written_at) "
+                       "SELECT gen_random_uuid(), error_report_id, now() FROM r",
+                       {QByteArray("Sounddatei fehlt: ") + num(p.id) + "_2", now()});
+         }});
+    actions.push_back(
+        {QStringLiteral("logout record"), [&](const Pupil&) { session.recordLogout(); },
+         [&](const Pupil&) {
+             ideal.run("logout",
+                       "UPDATE usr_login_history SET login_attempt = 1, logout_time = $1, "
+                       "active = false WHERE usr_login_id = $2",
+                       {now(), num(ctx.session.usr_login_id)});
+         }});
     Q_UNUSED(idealLogin);
     Q_UNUSED(idealProgress);
 
@@ -487,9 +506,9 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
 
 struct ChildRun
 {
-    double readyMs = 0;  // process start to the connected, painted login box
-    double peakMb = 0;   // peak resident memory at the end of the child's run
-    double loginMb = 0;  // peak resident memory after the login (program only)
+    double readyMs = 0; // process start to the connected, painted login box
+    double peakMb = 0;  // peak resident memory at the end of the child's run
+    double loginMb = 0; // peak resident memory after the login (program only)
 };
 
 ChildRun runChild(const QString& program, const QProcessEnvironment& env)
@@ -526,20 +545,22 @@ ChildRun runChild(const QString& program, const QProcessEnvironment& env)
     return run;
 }
 
-void startupAndMemory(const QString& buildDir, const ConnectionParams& params, const QString& soundDir)
+void startupAndMemory(const QString& buildDir, const ConnectionParams& params,
+                      const QString& soundDir)
 {
     QTemporaryDir programDir;
     QFile config(programDir.filePath(QStringLiteral("config.xml")));
     if (!config.open(QIODevice::WriteOnly))
         die(QStringLiteral("cannot write config.xml"));
-    config.write(QStringLiteral("<config><DBHost>%1</DBHost><DBPort>%2</DBPort><DBMode>local</DBMode>"
-                                "<AppPath>x</AppPath><DBUser>%3</DBUser><DBName>%4</DBName>"
-                                "<DBPass>%5</DBPass></config>")
-                     .arg(params.host)
-                     .arg(params.port)
-                     .arg(params.user.toHtmlEscaped(), params.database.toHtmlEscaped(),
-                          params.password.toHtmlEscaped())
-                     .toUtf8());
+    config.write(
+        QStringLiteral("<config><DBHost>%1</DBHost><DBPort>%2</DBPort><DBMode>local</DBMode>"
+                       "<AppPath>x</AppPath><DBUser>%3</DBUser><DBName>%4</DBName>"
+                       "<DBPass>%5</DBPass></config>")
+            .arg(params.host)
+            .arg(params.port)
+            .arg(params.user.toHtmlEscaped(), params.database.toHtmlEscaped(),
+                 params.password.toHtmlEscaped())
+            .toUtf8());
     config.close();
 
     // The pupil who logs in: an account whose password is stored as a new hash.
@@ -551,7 +572,8 @@ void startupAndMemory(const QString& buildDir, const ConnectionParams& params, c
     // The sound folder: <data>/Zorvik-LT/Sound holds the sounds that bench/run made.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LT_BENCH_PROGRAM_DIR"), programDir.path());
-    env.insert(QStringLiteral("LT_BENCH_SOUND"), soundDir + QStringLiteral("/Zorvik-LT/Sound/1_1.mp3"));
+    env.insert(QStringLiteral("LT_BENCH_SOUND"),
+               soundDir + QStringLiteral("/Zorvik-LT/Sound/1_1.mp3"));
     env.insert(QStringLiteral("XDG_DATA_DIRS"), soundDir);
 
     constexpr int Runs = 15;
@@ -565,20 +587,23 @@ void startupAndMemory(const QString& buildDir, const ConnectionParams& params, c
         barePeak.push_back(bare.peakMb);
         appLogin.push_back(app.loginMb);
     }
-    const Stats ar = stats(appReady), br = stats(bareReady), ap = stats(appPeak), bp = stats(barePeak),
-                al = stats(appLogin);
+    const Stats ar = stats(appReady), br = stats(bareReady), ap = stats(appPeak),
+                bp = stats(barePeak), al = stats(appLogin);
     put(QString());
     put(QStringLiteral("## Start-up and memory (%1 runs each, alternating)").arg(Runs));
     put(QString());
     put(QStringLiteral("| figure | Lingotak | bare window | ratio | goal |"));
     put(QStringLiteral("|---|---:|---:|---:|---:|"));
-    put(QStringLiteral("| start-up to the connected, shown login box, median ms | %1 | %2 | %3 | ≤ 1.30 |")
-             .arg(ms3(ar.median), ms3(br.median), ratio(ar.median, br.median)));
+    put(QStringLiteral(
+            "| start-up to the connected, shown login box, median ms | %1 | %2 | %3 | ≤ 1.30 |")
+            .arg(ms3(ar.median), ms3(br.median), ratio(ar.median, br.median)));
     put(QStringLiteral("| start-up, p95 ms | %1 | %2 | %3 | |")
-             .arg(ms3(ar.p95), ms3(br.p95), ratio(ar.p95, br.p95)));
-    put(QStringLiteral("| peak memory through login (Argon2id account), MB | %1 | | | |").arg(ms3(al.median)));
-    put(QStringLiteral("| peak memory through an exercise with sound, median MB | %1 | %2 | %3 | ≤ 1.50 |")
-             .arg(ms3(ap.median), ms3(bp.median), ratio(ap.median, bp.median)));
+            .arg(ms3(ar.p95), ms3(br.p95), ratio(ar.p95, br.p95)));
+    put(QStringLiteral("| peak memory through login (Argon2id account), MB | %1 | | | |")
+            .arg(ms3(al.median)));
+    put(QStringLiteral(
+            "| peak memory through an exercise with sound, median MB | %1 | %2 | %3 | ≤ 1.50 |")
+            .arg(ms3(ap.median), ms3(bp.median), ratio(ap.median, bp.median)));
 }
 
 } // namespace
@@ -621,8 +646,8 @@ int main(int argc, char** argv)
 
     put(QStringLiteral("# Lingotak benchmark results"));
     put(QString());
-    put(QStringLiteral("Written by `bench/run` on %1.").arg(QDateTime::currentDateTime().toString(
-        QStringLiteral("yyyy-MM-dd HH:mm"))));
+    put(QStringLiteral("Written by `bench/run` on %1.")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
     QString cpu;
     QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
     if (cpuinfo.open(QIODevice::ReadOnly))
@@ -636,8 +661,8 @@ int main(int argc, char** argv)
     if (loadavg.open(QIODevice::ReadOnly))
         load = QString::fromUtf8(loadavg.readAll().trimmed()).section(u' ', 0, 2);
     put(QStringLiteral("Machine: %1, %2 × %3, %4; load average at the start %5.")
-             .arg(QHostInfo::localHostName(), QString::number(QThread::idealThreadCount()), cpu,
-                  QSysInfo::prettyProductName(), load));
+            .arg(QHostInfo::localHostName(), QString::number(QThread::idealThreadCount()), cpu,
+                 QSysInfo::prettyProductName(), load));
 
     std::map<QString, std::map<QString, Times>> bySet;
     QStringList order;
@@ -658,20 +683,23 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         bySet[name] = timeSet(p, pupils, order, settings);
         put(QStringLiteral("Set %1: %2; %3 random pupils; server %4.")
-                 .arg(name, rows, QString::number(pupils.size()), settings));
+                .arg(name, rows, QString::number(pupils.size()), settings));
     }
     if (!silent.shown.isEmpty())
-        put(QStringLiteral("Messages shown during the timing: ") + silent.shown.join(QStringLiteral(" | ")));
+        put(QStringLiteral("Messages shown during the timing: ") +
+            silent.shown.join(QStringLiteral(" | ")));
 
     const QString small = sets.empty() ? QString() : sets.front().first;
     const QString large = sets.empty() ? QString() : sets.back().first;
     for (const bool warm : {true, false}) {
         put(QString());
         put(warm ? QStringLiteral("## Warm: the action repeated at once (ms)")
-                  : QStringLiteral("## Cold: the first run for a pupil after the server started (ms)"));
+                 : QStringLiteral(
+                       "## Cold: the first run for a pupil after the server started (ms)"));
         put(QString());
-        put(QStringLiteral("| action | set | program median / p95 / p99 | ideal median / p95 / p99 | "
-                            "program/ideal | large/small |"));
+        put(QStringLiteral(
+            "| action | set | program median / p95 / p99 | ideal median / p95 / p99 | "
+            "program/ideal | large/small |"));
         put(QStringLiteral("|---|---|---:|---:|---:|---:|"));
         for (const QString& action : order) {
             for (const auto& [name, database] : sets) {
@@ -684,8 +712,8 @@ int main(int argc, char** argv)
                     scale = ratio(pr.median, stats(warm ? s.programWarm : s.programCold).median);
                 }
                 put(QStringLiteral("| %1 | %2 | %3 / %4 / %5 | %6 / %7 / %8 | %9 | %10 |")
-                         .arg(action, name, ms3(pr.median), ms3(pr.p95), ms3(pr.p99), ms3(id.median),
-                              ms3(id.p95), ms3(id.p99), ratio(pr.median, id.median), scale));
+                        .arg(action, name, ms3(pr.median), ms3(pr.p95), ms3(pr.p99), ms3(id.median),
+                             ms3(id.p95), ms3(id.p99), ratio(pr.median, id.median), scale));
             }
         }
     }

@@ -3,6 +3,7 @@
 // painted. Then a pupil's way through it: login to an account with an Argon2id
 // hash, the statistics window with its chart, an exercise's words and one sound.
 #include "ChildReport.h"
+#include "audio/Mp3Player.h"
 #include "common/MainWidgets.h"
 #include "common/MessageService.h"
 #include "common/libZorv.h"
@@ -11,12 +12,11 @@
 #include "shell/Startup.h"
 #include "shell/TfrmZorvUserMain.h"
 #include "statistics/TfrmZorvUserStatistic.h"
-#include "audio/Mp3Player.h"
 
-#include <QPushButton>
 #include <QDeadlineTimer>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 

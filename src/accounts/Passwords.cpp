@@ -28,8 +28,8 @@ QString hashPassword(const QString& password)
     ensureSodium();
     const QByteArray clear = password.toUtf8();
     char hash[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_argon2id_str(hash, clear.constData(), quint64(clear.size()),
-                                   HashPasses, HashMemoryBytes) != 0)
+    if (crypto_pwhash_argon2id_str(hash, clear.constData(), quint64(clear.size()), HashPasses,
+                                   HashMemoryBytes) != 0)
         throw LtError(QStringLiteral("Das Passwort ließ sich nicht verschlüsseln"));
     return QString::fromLatin1(hash);
 }

@@ -12,8 +12,7 @@ void showUnknownErrorReport();
 // Wraps a handler so that an error ends it at the failing step and is shown as the
 // standard error report; the program goes on. Used for every signal connection, so
 // no exception has to travel through the toolkit's own frames.
-template <typename Handler>
-auto guarded(Handler handler)
+template <typename Handler> auto guarded(Handler handler)
 {
     return [handler = std::move(handler)]() {
         try {

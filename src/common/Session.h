@@ -11,21 +11,21 @@ using WordEntry = std::array<QString, 8>;
 // The session fields the main window keeps for the whole run.
 struct Session
 {
-    QString strDataPath;         // folder of the executable, with a trailing "/"
-    int Programmversion = 3;     // the program's own version number
-    QString SoundPfad;           // sound folder with a trailing "/", empty until known
+    QString strDataPath;     // folder of the executable, with a trailing "/"
+    int Programmversion = 3; // the program's own version number
+    QString SoundPfad;       // sound folder with a trailing "/", empty until known
     bool boolLoginSuccess = false;
     int usr_data_id = 0;
-    QString strCurrentUser;      // first name
-    QString strCurrentUserName;  // last name
+    QString strCurrentUser;     // first name
+    QString strCurrentUserName; // last name
     bool DemoUser = false;
-    int usr_login_id = 0;        // this run's login-history row, 0 when none
+    int usr_login_id = 0; // this run's login-history row, 0 when none
     QString UserIP;
-    int intCode = 0;             // lesson_to_code_id of the exercise selected last
+    int intCode = 0; // lesson_to_code_id of the exercise selected last
     bool exercise_done = false;
     int WorteGesamt = 0;
     std::array<WordEntry, 11> STRActiveWord{}; // entries 1..10; 0 unused
     int usr_running_exercise_id = 0;
-    qint64 runningAttempt = 0;   // the current attempt's key in the local outbox, 0 when none
-    int word_visible_time = 0;   // seconds stage 3 shows the word; never assigned
+    qint64 runningAttempt = 0; // the current attempt's key in the local outbox, 0 when none
+    int word_visible_time = 0; // seconds stage 3 shows the word; never assigned
 };

@@ -27,11 +27,12 @@ bool SaveQORErrors(Database& conn, const QString& description, int errorNumber, 
                    bool isUser)
 {
     try {
-        conn.insertOnce(QUuid::createUuid(),
-                        QStringLiteral("INSERT INTO error_report "
-                                       "(error_number, error_description, is_user, user_id, "
-                                       "error_time) VALUES (?, ?, ?, ?, ?) RETURNING error_report_id"),
-                        {errorNumber, description, isUser, userId, QDateTime::currentDateTime()});
+        conn.insertOnce(
+            QUuid::createUuid(),
+            QStringLiteral("INSERT INTO error_report "
+                           "(error_number, error_description, is_user, user_id, "
+                           "error_time) VALUES (?, ?, ?, ?, ?) RETURNING error_report_id"),
+            {errorNumber, description, isUser, userId, QDateTime::currentDateTime()});
         return true;
     } catch (const std::exception& e) {
         showMessage(QStringLiteral("Exception class name = ") + errorClassName(e) +

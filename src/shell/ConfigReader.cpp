@@ -30,7 +30,7 @@ QHash<QString, Setting> readSettings(const QString& path)
     QHash<QString, Setting> settings;
     QXmlStreamReader xml(&file);
     int depth = 0;
-    QString current;      // name of the root child being read, empty when not a new one
+    QString current; // name of the root child being read, empty when not a new one
     Setting value;
     while (!xml.atEnd()) {
         switch (xml.readNext()) {

@@ -134,23 +134,30 @@ TfrmZorvUserMain::TfrmZorvUserMain(QWidget* parent, const QString& localFolder)
     m_exercise = new ExerciseSelection(ctx, m_widgets, this);
     m_contact = new ContactController(ctx, m_widgets, this);
 
-    connect(ui->ABtnBeenden, &QAbstractButton::clicked, this, guarded([this] { ABtnBeendenClick(); }));
-    connect(ui->btnLogin, &QAbstractButton::clicked, this, guarded([this] { m_login->btnLoginClick(); }));
-    connect(ui->ABtnDemo, &QAbstractButton::clicked, this, guarded([this] { m_login->ABtnDemoClick(); }));
-    connect(ui->bBtnStart, &QAbstractButton::clicked, this, guarded([this] { m_exercise->bBtnStartClick(); }));
-    connect(ui->AdvGDIPPicture1, &QAbstractButton::clicked, this, guarded([this] { AdvGDIPPicture1Click(); }));
-    connect(ui->ABtnInfo, &QAbstractButton::clicked, this, guarded([this] { m_contact->ABtnInfoClick(); }));
-    connect(ui->BBtnSend, &QAbstractButton::clicked, this, guarded([this] { m_contact->BBtnSendClick(); }));
+    connect(ui->ABtnBeenden, &QAbstractButton::clicked, this,
+            guarded([this] { ABtnBeendenClick(); }));
+    connect(ui->btnLogin, &QAbstractButton::clicked, this,
+            guarded([this] { m_login->btnLoginClick(); }));
+    connect(ui->ABtnDemo, &QAbstractButton::clicked, this,
+            guarded([this] { m_login->ABtnDemoClick(); }));
+    connect(ui->bBtnStart, &QAbstractButton::clicked, this,
+            guarded([this] { m_exercise->bBtnStartClick(); }));
+    connect(ui->AdvGDIPPicture1, &QAbstractButton::clicked, this,
+            guarded([this] { AdvGDIPPicture1Click(); }));
+    connect(ui->ABtnInfo, &QAbstractButton::clicked, this,
+            guarded([this] { m_contact->ABtnInfoClick(); }));
+    connect(ui->BBtnSend, &QAbstractButton::clicked, this,
+            guarded([this] { m_contact->BBtnSendClick(); }));
     // The code field shows and sends every letter in upper case.
     connect(ui->txtCode, &QLineEdit::textEdited, this, guarded([this] {
-        const QString text = ui->txtCode->text();
-        const QString upper = text.toUpper();
-        if (upper != text) {
-            const int cursor = ui->txtCode->cursorPosition();
-            ui->txtCode->setText(upper);
-            ui->txtCode->setCursorPosition(cursor);
-        }
-    }));
+                const QString text = ui->txtCode->text();
+                const QString upper = text.toUpper();
+                if (upper != text) {
+                    const int cursor = ui->txtCode->cursorPosition();
+                    ui->txtCode->setText(upper);
+                    ui->txtCode->setCursorPosition(cursor);
+                }
+            }));
 
     ui->PicQTX->installEventFilter(this);
     ui->txtUserLastName->installEventFilter(this);
@@ -172,10 +179,11 @@ void TfrmZorvUserMain::FormCreate(const QString& localFolder)
     m_marker = std::make_unique<SingleInstanceMarker>(QStringLiteral("ZV_LT-Trainer"), localFolder);
     switch (m_marker->state()) {
     case SingleInstanceMarker::State::HeldElsewhere:
-        showWarning(QStringLiteral("Fehler: 0x00000010\n\rMeldung: Der ZV_Trainer ist bereits aktiv!"
-                                   "\n\r\n\rSie können maximal eine Instanz dieser Anwendung auf "
-                                   "Ihrem Rechner verwenden.\n\rDiese Instanz wird nach dem "
-                                   "Ladevorgang automatisch beendet."));
+        showWarning(
+            QStringLiteral("Fehler: 0x00000010\n\rMeldung: Der ZV_Trainer ist bereits aktiv!"
+                           "\n\r\n\rSie können maximal eine Instanz dieser Anwendung auf "
+                           "Ihrem Rechner verwenden.\n\rDiese Instanz wird nach dem "
+                           "Ladevorgang automatisch beendet."));
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         break;
     case SingleInstanceMarker::State::Unsafe:

@@ -32,7 +32,8 @@ DayValues StatisticsStore::dayValues(int userId, QDate day)
         {userId, day, userId, userId, day});
     DayValues values;
     values.wordCount = row.integer(QStringLiteral("word_count"));
-    values.stageCounts = {row.integer(QStringLiteral("stage1")), row.integer(QStringLiteral("stage2")),
+    values.stageCounts = {row.integer(QStringLiteral("stage1")),
+                          row.integer(QStringLiteral("stage2")),
                           row.integer(QStringLiteral("stage3"))};
     return values;
 }
@@ -50,7 +51,8 @@ std::optional<QDate> StatisticsStore::latestPracticeDayAfter(int userId, QDate d
     return practiceDay(QStringLiteral("date_in > ?"), userId, day);
 }
 
-std::optional<QDate> StatisticsStore::practiceDay(const QString& dayCondition, int userId, QDate day)
+std::optional<QDate> StatisticsStore::practiceDay(const QString& dayCondition, int userId,
+                                                  QDate day)
 {
     Rows rows =
         m_db.exec(QStringLiteral("SELECT date_in FROM usr_running_exercise "

@@ -88,9 +88,8 @@ QByteArray numberedPlaceholders(const QString& sql, int& count)
         const QChar c = sql.at(i);
         const QChar next = i + 1 < n ? sql.at(i + 1) : QChar();
         if (c == u'\'') {
-            const bool backslashes =
-                i > 0 && (sql.at(i - 1) == u'E' || sql.at(i - 1) == u'e') &&
-                (i < 2 || !isIdentifierChar(sql.at(i - 2)));
+            const bool backslashes = i > 0 && (sql.at(i - 1) == u'E' || sql.at(i - 1) == u'e') &&
+                                     (i < 2 || !isIdentifierChar(sql.at(i - 2)));
             qsizetype j = i + 1;
             while (j < n) {
                 if (backslashes && sql.at(j) == u'\\') {
@@ -159,8 +158,8 @@ void checkStorable(const QString& text)
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text.at(i);
         if (c.unicode() == 0)
-            throw DbInputError(QStringLiteral(
-                "Der Text enthält ein Nullzeichen (U+0000), das die Datenbank nicht speichern kann"));
+            throw DbInputError(QStringLiteral("Der Text enthält ein Nullzeichen (U+0000), das die "
+                                              "Datenbank nicht speichern kann"));
         if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
             ++i;
         } else if (c.isSurrogate()) {
@@ -205,7 +204,10 @@ Param encode(const QVariant& value)
     case QMetaType::QDateTime:
         // The program writes its times as local wall-clock time, whatever offset a
         // value carries.
-        return {value.toDateTime().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1()};
+        return {value.toDateTime()
+                    .toLocalTime()
+                    .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                    .toLatin1()};
     case QMetaType::QDate:
         return {value.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1()};
     case QMetaType::QTime:
@@ -341,7 +343,13 @@ struct Database::Statement
 namespace {
 
 // Outcomes of one attempt at a statement on an open connection.
-enum class Outcome { Done, LostUnsent, LostSent, TimedOut };
+enum class Outcome
+{
+    Done,
+    LostUnsent,
+    LostSent,
+    TimedOut
+};
 
 } // namespace
 
@@ -360,7 +368,8 @@ void Database::setParams(const ConnectionParams& params)
 void Database::open()
 {
     if (m_busy)
-        throw DbError(QStringLiteral("Die Datenbankverbindung ist noch mit einer Anweisung beschäftigt"));
+        throw DbError(
+            QStringLiteral("Die Datenbankverbindung ist noch mit einer Anweisung beschäftigt"));
     BusyFlag busy(m_busy);
     drop();
     m_transactionLost = false;
@@ -425,10 +434,20 @@ void Database::connect(const QDeadlineTimer& deadline)
     // Data that the peer does not acknowledge within the deadline ends the link.
     const QByteArray userTimeout = QByteArray::number(qMax(1, m_params.timeoutSeconds) * 1000);
     // Keepalives notice a dead peer while the connection is idle, within about a minute.
-    const char* keywords[] = {"host",       "port",          "dbname",         "user",
-                              "password",   "connect_timeout", "client_encoding", "options",
-                              "application_name", "keepalives", "keepalives_idle",
-                              "keepalives_interval", "keepalives_count", "tcp_user_timeout",
+    const char* keywords[] = {"host",
+                              "port",
+                              "dbname",
+                              "user",
+                              "password",
+                              "connect_timeout",
+                              "client_encoding",
+                              "options",
+                              "application_name",
+                              "keepalives",
+                              "keepalives_idle",
+                              "keepalives_interval",
+                              "keepalives_count",
+                              "tcp_user_timeout",
                               nullptr};
     const char* values[] = {host.constData(),
                             port.constData(),
@@ -467,7 +486,8 @@ void Database::connect(const QDeadlineTimer& deadline)
     }
     PQsetnonblocking(conn, 1);
     // Server notices would go to standard error; the program keeps no log but its table.
-    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
     m_conn = conn;
     m_inTransaction = false;
 }
@@ -502,16 +522,16 @@ struct Refusal
 
 // One try on the open connection: send, wait for every result, convert the rows.
 // Throws DbError when the server refuses the statement.
-static Outcome collect(PGconn* conn, const QDeadlineTimer& deadline, Rows& rows,
-                       QString& lostText, Refusal& refusal);
+static Outcome collect(PGconn* conn, const QDeadlineTimer& deadline, Rows& rows, QString& lostText,
+                       Refusal& refusal);
 
 // One try on the open connection: prepare the statement unless this connection has
 // it already, run it, wait for every result, convert the rows. A refusal of the
 // server is handed back in refusal.
-static Outcome attemptOn(PGconn* conn, const QByteArray& sql, const QByteArray& name,
-                         bool prepare, int paramCount, const Oid* types,
-                         const char* const* values, const QDeadlineTimer& deadline, Rows& rows,
-                         QString& lostText, Refusal& refusal)
+static Outcome attemptOn(PGconn* conn, const QByteArray& sql, const QByteArray& name, bool prepare,
+                         int paramCount, const Oid* types, const char* const* values,
+                         const QDeadlineTimer& deadline, Rows& rows, QString& lostText,
+                         Refusal& refusal)
 {
     if (prepare) {
         if (!PQsendPrepare(conn, name.constData(), sql.constData(), paramCount, types)) {
@@ -538,8 +558,8 @@ static Outcome attemptOn(PGconn* conn, const QByteArray& sql, const QByteArray& 
 }
 
 // Sends what is queued and waits for every result of it.
-static Outcome collect(PGconn* conn, const QDeadlineTimer& deadline, Rows& rows,
-                       QString& lostText, Refusal& refusal)
+static Outcome collect(PGconn* conn, const QDeadlineTimer& deadline, Rows& rows, QString& lostText,
+                       Refusal& refusal)
 {
     for (;;) {
         const int flushed = PQflush(conn);
@@ -602,8 +622,8 @@ static Outcome collect(PGconn* conn, const QDeadlineTimer& deadline, Rows& rows,
         default:
             if (refusal.text.isEmpty() && refusal.sqlState.isEmpty()) {
                 const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
-                refusal.text = primary ? trimmedText(primary)
-                                       : trimmedText(PQresultErrorMessage(result));
+                refusal.text =
+                    primary ? trimmedText(primary) : trimmedText(PQresultErrorMessage(result));
                 if (refusal.text.isEmpty())
                     refusal.text = trimmedText(PQerrorMessage(conn));
                 refusal.sqlState = PQresultErrorField(result, PG_DIAG_SQLSTATE);
@@ -625,7 +645,8 @@ static Outcome collect(PGconn* conn, const QDeadlineTimer& deadline, Rows& rows,
 Rows Database::run(const Statement& statement, Repeat repeat)
 {
     if (m_busy)
-        throw DbError(QStringLiteral("Die Datenbankverbindung ist noch mit einer Anweisung beschäftigt"));
+        throw DbError(
+            QStringLiteral("Die Datenbankverbindung ist noch mit einer Anweisung beschäftigt"));
     BusyFlag busy(m_busy);
     m_lastSqlState.clear();
     m_lastConstraint.clear();
@@ -809,8 +830,8 @@ qint64 Database::insertOnce(const QUuid& receipt, const QString& insertSql,
             throw;
     }
     // An earlier send of this write was stored; its answer was lost on the way.
-    const Rows earlier = run(statement(QStringLiteral("SELECT row_id FROM write_receipt WHERE receipt = ?"),
-                                       {receipt}),
-                             Repeat::Always);
+    const Rows earlier = run(
+        statement(QStringLiteral("SELECT row_id FROM write_receipt WHERE receipt = ?"), {receipt}),
+        Repeat::Always);
     return earlier.valueAt(0).toLongLong();
 }

@@ -69,7 +69,11 @@ public:
 
 private:
     struct Statement;
-    enum class Repeat { IfUnsent, Always };
+    enum class Repeat
+    {
+        IfUnsent,
+        Always
+    };
 
     static Statement statement(const QString& sql, const QVariantList& values);
     Rows run(const Statement& statement, Repeat repeat);

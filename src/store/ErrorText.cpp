@@ -2,8 +2,8 @@
 
 #include "store/LtError.h"
 
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <memory>
 #include <typeinfo>
 

@@ -17,7 +17,8 @@
 namespace {
 
 const QString NameMissing = QStringLiteral("Sie müssen einen Anmeldenamen eintragen");
-const QString NameTaken = QStringLiteral("Der Ammeldename ist schon vergeben. Wähle einen anderen.");
+const QString NameTaken =
+    QStringLiteral("Der Ammeldename ist schon vergeben. Wähle einen anderen.");
 
 // The form shown on its own for one account, on the test database.
 struct SetUpForm
@@ -38,7 +39,10 @@ struct SetUpForm
     }
     QPushButton* button(const QString& name) const { return form->findChild<QPushButton*>(name); }
     QPushButton* saved() const { return button(QStringLiteral("BitBtnSave")); }
-    void save() const { QTest::mouseClick(button(QStringLiteral("BBtnGespeichert")), Qt::LeftButton); }
+    void save() const
+    {
+        QTest::mouseClick(button(QStringLiteral("BBtnGespeichert")), Qt::LeftButton);
+    }
     void cancel() const { QTest::mouseClick(button(QStringLiteral("BbtnCancel")), Qt::LeftButton); }
 
     AppContext ctx;
@@ -89,11 +93,11 @@ private slots:
         QTest::newRow("leading blank") << nick << " Max" << false << "Max";
         QTest::newRow("blank typed between words") << nick << "Max Muster" << false << "MaxMuster";
         QTest::newRow("31 characters") << nick << QString(31, u'a') << false << QString(30, u'a');
-        QTest::newRow("pasted with blanks and a tab") << nick << "  Max Muster\t" << true
-                                                      << "Max Muster";
+        QTest::newRow("pasted with blanks and a tab")
+            << nick << "  Max Muster\t" << true << "Max Muster";
         QTest::newRow("password, then a blank") << password << "geheim " << false << "geheim";
-        QTest::newRow("password of 31 characters") << password << QString(31, u'p') << false
-                                                   << QString(30, u'p');
+        QTest::newRow("password of 31 characters")
+            << password << QString(31, u'p') << false << QString(30, u'p');
     }
 
     void fieldsTrimAndLimit()
@@ -137,11 +141,15 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message");
 
-        QTest::newRow("no name") << "" << "Wolke9" << NameMissing;
-        QTest::newRow("no password") << "maxi" << "" << "Sie müssen ein Passwort eintragen";
-        QTest::newRow("name of an active, set-up account") << "lena" << "Wolke9" << NameTaken;
-        QTest::newRow("taken name with quotes and backslash") << "o'Brien; --\\" << "Wolke9"
-                                                              << NameTaken;
+        QTest::newRow("no name") << ""
+                                 << "Wolke9" << NameMissing;
+        QTest::newRow("no password") << "maxi"
+                                     << ""
+                                     << "Sie müssen ein Passwort eintragen";
+        QTest::newRow("name of an active, set-up account") << "lena"
+                                                           << "Wolke9" << NameTaken;
+        QTest::newRow("taken name with quotes and backslash") << "o'Brien; --\\"
+                                                              << "Wolke9" << NameTaken;
     }
 
     void saveRefused()
@@ -188,10 +196,11 @@ private slots:
         QVERIFY(f.nick()->text().isEmpty());
         QVERIFY(f.password()->text().isEmpty());
 
-        const Rows row = m_db->query(
-            QStringLiteral("SELECT * FROM usr_data WHERE usr_data_id = 3"));
+        const Rows row =
+            m_db->query(QStringLiteral("SELECT * FROM usr_data WHERE usr_data_id = 3"));
         QCOMPARE(row.text(QStringLiteral("usr_username")), name);
-        QVERIFY(passwordMatches(row.text(QStringLiteral("usr_password")), QStringLiteral("Wolke 9")));
+        QVERIFY(
+            passwordMatches(row.text(QStringLiteral("usr_password")), QStringLiteral("Wolke 9")));
         QVERIFY(!row.boolean(QStringLiteral("change_pw")));
         QVERIFY(row.boolean(QStringLiteral("active")));
         QVERIFY(row.dateTime(QStringLiteral("last_change")).isValid());

@@ -97,43 +97,67 @@ private slots:
         const QString user = QStringLiteral("txtUserFirstName");
         const QString pass = QStringLiteral("txtUserLastName");
 
-        QTest::newRow("both empty") << "" << "" << noUser << user << 0 << "" << false;
-        QTest::newRow("blank user name") << " \t " << "Sonne7" << noUser << user << 0 << "" << false;
-        QTest::newRow("empty password") << "lena" << "" << noPassword << pass << 0 << "" << false;
-        QTest::newRow("blank password") << "lena" << "  " << noPassword << pass << 0 << "" << false;
-        QTest::newRow("unknown user") << "niemand" << "x" << unknown << user << 0 << "" << false;
-        QTest::newRow("name with leading blank") << " lena" << "Sonne7" << unknown << user << 0 << ""
-                                                 << false;
-        QTest::newRow("name in other case") << "LENA" << "Sonne7" << unknown << user << 0 << "" << false;
-        QTest::newRow("demo name in other case") << "demo" << "Kuvo" << unknown << user << 0 << ""
-                                                 << false;
-        QTest::newRow("wrong password") << "lena" << "Sonne8" << wrong << pass << 0 << "" << false;
-        QTest::newRow("password in other case") << "lena" << "sonne7" << wrong << pass << 0 << ""
-                                                << false;
-        QTest::newRow("password with trailing blank") << "lena" << "Sonne7 " << wrong << pass << 0
-                                                      << "" << false;
-        QTest::newRow("null password never matches") << "leer" << "x" << wrong << pass << 0 << ""
-                                                     << false;
-        QTest::newRow("hashed password, wrong") << "hash" << "Geheim2" << wrong << pass << 0 << ""
-                                                << false;
+        QTest::newRow("both empty") << ""
+                                    << "" << noUser << user << 0 << "" << false;
+        QTest::newRow("blank user name") << " \t "
+                                         << "Sonne7" << noUser << user << 0 << "" << false;
+        QTest::newRow("empty password") << "lena"
+                                        << "" << noPassword << pass << 0 << "" << false;
+        QTest::newRow("blank password") << "lena"
+                                        << "  " << noPassword << pass << 0 << "" << false;
+        QTest::newRow("unknown user") << "niemand"
+                                      << "x" << unknown << user << 0 << "" << false;
+        QTest::newRow("name with leading blank") << " lena"
+                                                 << "Sonne7" << unknown << user << 0 << "" << false;
+        QTest::newRow("name in other case") << "LENA"
+                                            << "Sonne7" << unknown << user << 0 << "" << false;
+        QTest::newRow("demo name in other case") << "demo"
+                                                 << "Kuvo" << unknown << user << 0 << "" << false;
+        QTest::newRow("wrong password") << "lena"
+                                        << "Sonne8" << wrong << pass << 0 << "" << false;
+        QTest::newRow("password in other case") << "lena"
+                                                << "sonne7" << wrong << pass << 0 << "" << false;
+        QTest::newRow("password with trailing blank")
+            << "lena"
+            << "Sonne7 " << wrong << pass << 0 << "" << false;
+        QTest::newRow("null password never matches") << "leer"
+                                                     << "x" << wrong << pass << 0 << "" << false;
+        QTest::newRow("hashed password, wrong") << "hash"
+                                                << "Geheim2" << wrong << pass << 0 << "" << false;
         QTest::newRow("the hash text itself is no password")
             << "hash" << m_hash << wrong << pass << 0 << "" << false;
-        QTest::newRow("demo name, other password") << "Demo" << "kuvo" << wrong << pass << 0 << ""
-                                                   << false;
-        QTest::newRow("inactive account logs in") << "alt" << "alt1" << "" << "" << 9 << "Alt"
-                                                  << false;
+        QTest::newRow("demo name, other password") << "Demo"
+                                                   << "kuvo" << wrong << pass << 0 << "" << false;
+        QTest::newRow("inactive account logs in") << "alt"
+                                                  << "alt1"
+                                                  << ""
+                                                  << "" << 9 << "Alt" << false;
 
-        QTest::newRow("clear password") << "lena" << "Sonne7" << "" << "" << 2 << "Lena" << false;
-        QTest::newRow("hashed password") << "hash" << "Geheim1" << "" << "" << 7 << "Hanna" << false;
-        QTest::newRow("duplicate names, first row's password") << "twin" << "erste" << "" << "" << 4
-                                                               << "Anna" << false;
+        QTest::newRow("clear password") << "lena"
+                                        << "Sonne7"
+                                        << ""
+                                        << "" << 2 << "Lena" << false;
+        QTest::newRow("hashed password") << "hash"
+                                         << "Geheim1"
+                                         << ""
+                                         << "" << 7 << "Hanna" << false;
+        QTest::newRow("duplicate names, first row's password") << "twin"
+                                                               << "erste"
+                                                               << ""
+                                                               << "" << 4 << "Anna" << false;
         // Name fields and id come from the first row even when the second row's password matched.
-        QTest::newRow("duplicate names, second row's password") << "twin" << "zweite" << "" << "" << 4
-                                                                << "Anna" << false;
-        QTest::newRow("quotes, semicolon, backslash")
-            << "o'Brien; --\\" << "x'\"; DROP TABLE usr_data; --" << "" << "" << 8 << "Olaf" << false;
-        QTest::newRow("demonstration pair typed by hand") << "Demo" << "Kuvo" << "" << "" << 1 << "Demo"
-                                                          << true;
+        QTest::newRow("duplicate names, second row's password") << "twin"
+                                                                << "zweite"
+                                                                << ""
+                                                                << "" << 4 << "Anna" << false;
+        QTest::newRow("quotes, semicolon, backslash") << "o'Brien; --\\"
+                                                      << "x'\"; DROP TABLE usr_data; --"
+                                                      << ""
+                                                      << "" << 8 << "Olaf" << false;
+        QTest::newRow("demonstration pair typed by hand") << "Demo"
+                                                          << "Kuvo"
+                                                          << ""
+                                                          << "" << 1 << "Demo" << true;
     }
 
     void login()
@@ -206,13 +230,15 @@ private slots:
         QTest::addColumn<int>("account");
         QTest::addColumn<bool>("demo");
 
-        QTest::newRow("default pair") << "Demo" << "Kuvo" << true << QString() << QString() << 1
-                                      << true;
-        QTest::newRow("configured pair") << "Probe" << "Zeit9" << true << QString() << QString() << 11
-                                         << true;
-        QTest::newRow("configured pair, old pair typed") << "Probe" << "Zeit9" << false << "Demo"
+        QTest::newRow("default pair") << "Demo"
+                                      << "Kuvo" << true << QString() << QString() << 1 << true;
+        QTest::newRow("configured pair") << "Probe"
+                                         << "Zeit9" << true << QString() << QString() << 11 << true;
+        QTest::newRow("configured pair, old pair typed") << "Probe"
+                                                         << "Zeit9" << false << "Demo"
                                                          << "Kuvo" << 1 << false;
-        QTest::newRow("button, then another account") << "Demo" << "Kuvo" << true << "lena"
+        QTest::newRow("button, then another account") << "Demo"
+                                                      << "Kuvo" << true << "lena"
                                                       << "Sonne7" << 2 << false;
     }
 
@@ -311,8 +337,9 @@ private slots:
         QVERIFY(passwordMatches(stored, QStringLiteral("Wolke9")));
         QVERIFY(!row.boolean(QStringLiteral("change_pw")));
         QVERIFY(row.boolean(QStringLiteral("active")));
-        QVERIFY(qAbs(row.dateTime(QStringLiteral("last_change"))
-                         .secsTo(QDateTime::currentDateTime())) < 60);
+        QVERIFY(
+            qAbs(row.dateTime(QStringLiteral("last_change")).secsTo(QDateTime::currentDateTime())) <
+            60);
 
         messages.clear();
         w->logIn(QStringLiteral("neu01"), QStringLiteral("start1"));

@@ -13,7 +13,8 @@ private slots:
     void newHashCarriesItsLimits()
     {
         const QString hash = hashPassword(QStringLiteral("Sonne7"));
-        QVERIFY2(hash.startsWith(QStringLiteral("$argon2id$v=19$m=19456,t=2,p=1$")), qPrintable(hash));
+        QVERIFY2(hash.startsWith(QStringLiteral("$argon2id$v=19$m=19456,t=2,p=1$")),
+                 qPrintable(hash));
         QVERIFY(passwordMatches(hash, QStringLiteral("Sonne7")));
         QVERIFY(!passwordMatches(hash, QStringLiteral("sonne7")));
         QVERIFY(hash != hashPassword(QStringLiteral("Sonne7"))); // salted

@@ -22,7 +22,8 @@ namespace {
 
 const QString Outdated =
     QStringLiteral("Diese Version ist veraltet! Bitte laden und installieren Sie die Neue.");
-const QString Ends = QStringLiteral("Der Trainer wird jetzt beendet und der Downloadlink gestartet");
+const QString Ends =
+    QStringLiteral("Der Trainer wird jetzt beendet und der Downloadlink gestartet");
 const QString Offer = QStringLiteral("Es gibt eine neue Version. Neue Version laden?");
 const QString StillActive =
     QStringLiteral("Der Benutzer, der angemeldet werden soll, ist noch aktiv");
@@ -50,12 +51,12 @@ private:
         const QVariant loginTime =
             minutesAgo < 0 ? QVariant() : QVariant(now.addSecs(-60 * minutesAgo));
         return m_db
-            ->query(QStringLiteral("INSERT INTO usr_login_history (usr_data_id, login_time, "
-                                   "login_date, logout_time, active, ip_adress) "
-                                   "VALUES (?, ?, CURRENT_DATE + CAST(? AS integer), ?, ?, '10.9.8.7') "
-                                   "RETURNING usr_login_id"),
-                    {account, loginTime, dayOffset, loggedOut ? QVariant(now) : QVariant(),
-                     !loggedOut})
+            ->query(
+                QStringLiteral("INSERT INTO usr_login_history (usr_data_id, login_time, "
+                               "login_date, logout_time, active, ip_adress) "
+                               "VALUES (?, ?, CURRENT_DATE + CAST(? AS integer), ?, ?, '10.9.8.7') "
+                               "RETURNING usr_login_id"),
+                {account, loginTime, dayOffset, loggedOut ? QVariant(now) : QVariant(), !loggedOut})
             .integer(QStringLiteral("usr_login_id"));
     }
 
@@ -70,8 +71,8 @@ private:
 
     Rows loginRow(int id)
     {
-        return m_db->query(
-            QStringLiteral("SELECT * FROM usr_login_history WHERE usr_login_id = ?"), {id});
+        return m_db->query(QStringLiteral("SELECT * FROM usr_login_history WHERE usr_login_id = ?"),
+                           {id});
     }
 
     int historyCount()
@@ -96,16 +97,16 @@ private slots:
 
     void versionCheck_data()
     {
-        QTest::addColumn<QString>("versions"); // rows of (prg_name, active, version, necessary, download)
-        QTest::addColumn<bool>("yes");         // answer to the offer
+        QTest::addColumn<QString>(
+            "versions");               // rows of (prg_name, active, version, necessary, download)
+        QTest::addColumn<bool>("yes"); // answer to the offer
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<QString>("link"); // link handed to the system, empty: none
         QTest::addColumn<bool>("ends");
 
-        QTest::newRow("none newer")
-            << "('Trainer', true, '3', true, 'https://example.org/v3'), "
-               "('Trainer', true, '2', false, 'https://example.org/v2')"
-            << true << QStringList() << "" << false;
+        QTest::newRow("none newer") << "('Trainer', true, '3', true, 'https://example.org/v3'), "
+                                       "('Trainer', true, '2', false, 'https://example.org/v2')"
+                                    << true << QStringList() << "" << false;
         QTest::newRow("inactive, other program, not a whole number")
             << "('Trainer', false, '9', true, 'https://example.org/off'), "
                "('Lexikon', true, '9', true, 'https://example.org/lex'), "
@@ -138,9 +139,10 @@ private slots:
         QFETCH(QStringList, messages);
         QFETCH(QString, link);
         QFETCH(bool, ends);
-        m_db->run(QStringLiteral(
-                      "INSERT INTO version (prg_name, active, version, necessary, download) VALUES ") +
-                  versions);
+        m_db->run(
+            QStringLiteral(
+                "INSERT INTO version (prg_name, active, version, necessary, download) VALUES ") +
+            versions);
 
         RecordingMessages shown;
         shown.answers = {yes};
@@ -207,7 +209,9 @@ private slots:
         QVERIFY(row.boolean(QStringLiteral("active")));
         QVERIFY(row.value(QStringLiteral("logout_time")).isNull());
         QCOMPARE(row.date(QStringLiteral("login_date")), QDate::currentDate());
-        QVERIFY(qAbs(row.dateTime(QStringLiteral("login_time")).secsTo(QDateTime::currentDateTime())) < 60);
+        QVERIFY(
+            qAbs(row.dateTime(QStringLiteral("login_time")).secsTo(QDateTime::currentDateTime())) <
+            60);
         QCOMPARE(historyCount(), 2);
         QVERIFY(ui->grpBoxCode->isVisible());
     }
@@ -226,8 +230,9 @@ private slots:
     void refusedLoginCanBeRetried()
     {
         const int earlier = addEarlierLogin(2, 0, 10, false);
-        m_db->run(QStringLiteral("INSERT INTO version (prg_name, active, version, necessary, "
-                                 "download) VALUES ('Trainer', true, '4', false, 'https://x.org/')"));
+        m_db->run(
+            QStringLiteral("INSERT INTO version (prg_name, active, version, necessary, "
+                           "download) VALUES ('Trainer', true, '4', false, 'https://x.org/')"));
         FakeVerifier verifier(*m_db);
         verifier.storeIp = QStringLiteral("10.0.0.7");
         RecordingMessages messages;
@@ -260,14 +265,18 @@ private slots:
 
         const QString none = QStringLiteral("0.0.0.0");
         QTest::newRow("endpoint running") << "php" << QString() << 0 << "127.0.0.1";
-        QTest::newRow("endpoint without its database") << "php, no database" << QString() << 0
-                                                       << none;
+        QTest::newRow("endpoint without its database")
+            << "php, no database" << QString() << 0 << none;
         QTest::newRow("nothing listens") << "nothing" << QString() << 0 << none;
-        QTest::newRow("address stored as given") << "fake" << " 10.1.2.3" << 200 << " 10.1.2.3";
+        QTest::newRow("address stored as given") << "fake"
+                                                 << " 10.1.2.3" << 200 << " 10.1.2.3";
         QTest::newRow("answer without a stored row") << "fake" << QString() << 200 << none;
-        QTest::newRow("blank address stored") << "fake" << "  " << 200 << none;
-        QTest::newRow("error status, row stored") << "fake" << "10.1.2.3" << 500 << none;
-        QTest::newRow("endpoint never answers") << "fake" << "10.1.2.3" << 0 << none;
+        QTest::newRow("blank address stored") << "fake"
+                                              << "  " << 200 << none;
+        QTest::newRow("error status, row stored") << "fake"
+                                                  << "10.1.2.3" << 500 << none;
+        QTest::newRow("endpoint never answers") << "fake"
+                                                << "10.1.2.3" << 0 << none;
     }
 
     void address()
@@ -371,10 +380,14 @@ private slots:
         QTest::addColumn<bool>("openElsewhere"); // lena is also logged in on another computer
         QTest::addColumn<bool>("keyKnown");      // the run died after learning its row's key
 
-        QTest::newRow("the same pupil") << "lena" << "Sonne7" << false << true;
-        QTest::newRow("another pupil") << "twin" << "erste" << false << true;
-        QTest::newRow("the same pupil, also open elsewhere") << "lena" << "Sonne7" << true << true;
-        QTest::newRow("killed right after the insert") << "lena" << "Sonne7" << false << false;
+        QTest::newRow("the same pupil") << "lena"
+                                        << "Sonne7" << false << true;
+        QTest::newRow("another pupil") << "twin"
+                                       << "erste" << false << true;
+        QTest::newRow("the same pupil, also open elsewhere") << "lena"
+                                                             << "Sonne7" << true << true;
+        QTest::newRow("killed right after the insert") << "lena"
+                                                       << "Sonne7" << false << false;
     }
 
     void aDeadRunOnThisComputerIsClosedAtTheNextLogin()
@@ -411,8 +424,9 @@ private slots:
         QVERIFY(!row.boolean(QStringLiteral("active")));
         QCOMPARE(row.integer(QStringLiteral("login_attempt")), 1);
         QCOMPARE(row.integer(QStringLiteral("usr_data_id")), deadUser == "lena" ? 2 : 4);
-        QVERIFY(qAbs(row.dateTime(QStringLiteral("logout_time"))
-                         .secsTo(QDateTime::currentDateTime())) < 60);
+        QVERIFY(
+            qAbs(row.dateTime(QStringLiteral("logout_time")).secsTo(QDateTime::currentDateTime())) <
+            60);
         if (openElsewhere) {
             // A login on another computer is no dead run of ours: the guard still counts it.
             QCOMPARE(messages.texts(), QStringList{StillActive});
@@ -463,7 +477,9 @@ private slots:
         QCOMPARE(row.integer(QStringLiteral("login_attempt")), 1);
         QCOMPARE(row.integer(QStringLiteral("usr_data_id")), 2);
         QVERIFY(!row.boolean(QStringLiteral("active")));
-        QVERIFY(qAbs(row.dateTime(QStringLiteral("logout_time")).secsTo(QDateTime::currentDateTime())) < 60);
+        QVERIFY(
+            qAbs(row.dateTime(QStringLiteral("logout_time")).secsTo(QDateTime::currentDateTime())) <
+            60);
         QCOMPARE(messages.texts(), QStringList());
         QCOMPARE(historyCount(), 1);
     }
@@ -475,10 +491,14 @@ private slots:
         QTest::addColumn<bool>("openRowBefore"); // an open row of lena from 10 minutes ago
         QTest::addColumn<bool>("rowRemoved");    // this run's row deleted before the close
 
-        QTest::newRow("before any login") << "" << "" << false << false;
-        QTest::newRow("after a demonstration login") << "Demo" << "Kuvo" << false << false;
-        QTest::newRow("after a refused login") << "lena" << "Sonne7" << true << false;
-        QTest::newRow("row removed meanwhile") << "lena" << "Sonne7" << false << true;
+        QTest::newRow("before any login") << ""
+                                          << "" << false << false;
+        QTest::newRow("after a demonstration login") << "Demo"
+                                                     << "Kuvo" << false << false;
+        QTest::newRow("after a refused login") << "lena"
+                                               << "Sonne7" << true << false;
+        QTest::newRow("row removed meanwhile") << "lena"
+                                               << "Sonne7" << false << true;
     }
 
     void logoutWritesNothing()
@@ -543,8 +563,9 @@ private slots:
 
     void demonstrationSkipsAddressAndHistory()
     {
-        m_db->run(QStringLiteral("INSERT INTO version (prg_name, active, version, necessary, "
-                                 "download) VALUES ('Trainer', true, '4', false, 'https://x.org/')"));
+        m_db->run(
+            QStringLiteral("INSERT INTO version (prg_name, active, version, necessary, "
+                           "download) VALUES ('Trainer', true, '4', false, 'https://x.org/')"));
         FakeVerifier verifier(*m_db);
         verifier.storeIp = QStringLiteral("10.0.0.7");
         RecordingMessages messages;

@@ -62,8 +62,8 @@ private slots:
         QTest::newRow("negative") << script + "-1" << 400 << QString();
         QTest::newRow("sql") << script + "1%3BDELETE%20FROM%20veryfi" << 400 << QString();
         QTest::newRow("trailing line break") << script + "1%0A" << 400 << QString();
-        QTest::newRow("id as an array") << QByteArray("/veryfi_lt.php?veryfi_id%5B%5D=1") << 400
-                                        << QString();
+        QTest::newRow("id as an array")
+            << QByteArray("/veryfi_lt.php?veryfi_id%5B%5D=1") << 400 << QString();
         QTest::newRow("other file of the folder") << QByteArray("/serve.sh") << 404 << QString();
         QTest::newRow("other script name") << QByteArray("/x.php?veryfi_id=1") << 404 << QString();
     }
@@ -87,8 +87,9 @@ private slots:
 
     void databaseOutOfReachAnswersAnError()
     {
-        VerifyEndpoint cut(m_db->verifyParams(),
-                           QStringLiteral("pgsql:host=127.0.0.1;port=%1;dbname=x").arg(closedPort()));
+        VerifyEndpoint cut(
+            m_db->verifyParams(),
+            QStringLiteral("pgsql:host=127.0.0.1;port=%1;dbname=x").arg(closedPort()));
         QVERIFY(cut.isRunning());
         QCOMPARE(headStatus(cut.baseUrl(), "/veryfi_lt.php?veryfi_id=42"), 500);
     }

@@ -30,7 +30,8 @@ int closedPort()
 
 AdminFixture::AdminFixture(const QString& tag) : m_db(tag)
 {
-    m_config = write(QStringLiteral("config.xml"), configXml(m_db.adminToolParams(), m_db.params().port));
+    m_config =
+        write(QStringLiteral("config.xml"), configXml(m_db.adminToolParams(), m_db.params().port));
     m_unreachable =
         write(QStringLiteral("unreachable.xml"), configXml(m_db.adminToolParams(), closedPort()));
 }

@@ -24,11 +24,13 @@ private slots:
         conn.setParams(m_db->params());
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         SaveQORErrors(conn, QStringLiteral("Sounddatei fehlt: 4711_2"), 100, 1, true);
-        const Rows rows = m_db->query(QStringLiteral(
-            "SELECT error_number, error_description, is_user, user_id, error_time FROM error_report"));
+        const Rows rows =
+            m_db->query(QStringLiteral("SELECT error_number, error_description, is_user, user_id, "
+                                       "error_time FROM error_report"));
         QCOMPARE(rows.count(), 1);
         QCOMPARE(rows.integer(QStringLiteral("error_number")), 100);
-        QCOMPARE(rows.text(QStringLiteral("error_description")), QStringLiteral("Sounddatei fehlt: 4711_2"));
+        QCOMPARE(rows.text(QStringLiteral("error_description")),
+                 QStringLiteral("Sounddatei fehlt: 4711_2"));
         QCOMPARE(rows.boolean(QStringLiteral("is_user")), true);
         QCOMPARE(rows.integer(QStringLiteral("user_id")), 1);
         QVERIFY(rows.dateTime(QStringLiteral("error_time")) >= before);
@@ -57,8 +59,10 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("trimmed");
-        QTest::newRow("blanks and controls") << QStringLiteral(" \t\r\nab c\x01 ") << QStringLiteral("ab c");
-        QTest::newRow("no-break space is kept") << QStringLiteral("\u00a0x\u00a0") << QStringLiteral("\u00a0x\u00a0");
+        QTest::newRow("blanks and controls")
+            << QStringLiteral(" \t\r\nab c\x01 ") << QStringLiteral("ab c");
+        QTest::newRow("no-break space is kept")
+            << QStringLiteral("\u00a0x\u00a0") << QStringLiteral("\u00a0x\u00a0");
         QTest::newRow("only blanks") << QStringLiteral("   ") << QString();
         QTest::newRow("empty") << QString() << QString();
     }
@@ -74,11 +78,16 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("allowed");
         QTest::addColumn<bool>("result");
-        QTest::newRow("all allowed") << "abba" << "ab" << true;
-        QTest::newRow("one outside") << "abc" << "ab" << false;
-        QTest::newRow("empty text") << "" << "ab" << false;
-        QTest::newRow("above U+00FF even when listed") << "aā" << "aā" << false;
-        QTest::newRow("Latin-1 letters") << "äß" << "äß" << true;
+        QTest::newRow("all allowed") << "abba"
+                                     << "ab" << true;
+        QTest::newRow("one outside") << "abc"
+                                     << "ab" << false;
+        QTest::newRow("empty text") << ""
+                                    << "ab" << false;
+        QTest::newRow("above U+00FF even when listed") << "aā"
+                                                       << "aā" << false;
+        QTest::newRow("Latin-1 letters") << "äß"
+                                         << "äß" << true;
     }
 
     void containsOnly()

@@ -18,7 +18,6 @@ namespace {
 
 using namespace TestMail;
 
-
 // A port on loopback that nothing listens on.
 int closedPort()
 {

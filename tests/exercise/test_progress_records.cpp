@@ -379,10 +379,11 @@ private slots:
                             .arg(rows.text(QStringLiteral("usr_input"))));
         QCOMPARE(seen, (QStringList{"10/2/hous", "20/3/dgo", "10/2/hous"}));
         // Every row has its receipt, which names it.
-        QCOMPARE(m_db->query(QStringLiteral("SELECT count(*) AS n FROM usr_running_login l "
-                                            "JOIN write_receipt r ON r.row_id = l.usr_running_login_id"))
-                     .integer(QStringLiteral("n")),
-                 3);
+        QCOMPARE(
+            m_db->query(QStringLiteral("SELECT count(*) AS n FROM usr_running_login l "
+                                       "JOIN write_receipt r ON r.row_id = l.usr_running_login_id"))
+                .integer(QStringLiteral("n")),
+            3);
     }
 };
 

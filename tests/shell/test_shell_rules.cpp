@@ -39,20 +39,36 @@ private slots:
         QTest::newRow("defaults for the optional ones")
             << QByteArray("<c><DBHost>db.local</DBHost><DBPort>5432</DBPort><DBMode>local</DBMode>"
                           "<AppPath>x</AppPath></c>")
-            << "db.local" << "5432" << "englishuser" << "dblingotak" << "";
+            << "db.local"
+            << "5432"
+            << "englishuser"
+            << "dblingotak"
+            << "";
         QTest::newRow("all given, values untrimmed, root name free")
             << QByteArray("<?xml version=\"1.0\"?><anything><DBHost> h </DBHost><DBPort>1</DBPort>"
                           "<DBMode> local </DBMode><AppPath>p</AppPath><DBUser>u</DBUser>"
                           "<DBName>n</DBName><DBPass>s&amp;&lt;</DBPass></anything>")
-            << " h " << "1" << "u" << "n" << "s&<";
+            << " h "
+            << "1"
+            << "u"
+            << "n"
+            << "s&<";
         QTest::newRow("first of equal names counts, empty optional keeps default")
             << QByteArray("<c><DBHost>a</DBHost><DBHost>b</DBHost><DBPort>2</DBPort><DBMode>local"
                           "</DBMode><AppPath>p</AppPath><DBUser></DBUser><DBName><x/></DBName></c>")
-            << "a" << "2" << "englishuser" << "dblingotak" << "";
+            << "a"
+            << "2"
+            << "englishuser"
+            << "dblingotak"
+            << "";
         QTest::newRow("CDATA and comments")
             << QByteArray("<c><!-- db --><DBHost><![CDATA[h]]></DBHost><DBPort>3</DBPort>"
                           "<DBMode>local</DBMode><AppPath>p</AppPath></c>")
-            << "h" << "3" << "englishuser" << "dblingotak" << "";
+            << "h"
+            << "3"
+            << "englishuser"
+            << "dblingotak"
+            << "";
     }
 
     void readsSettings()
@@ -85,14 +101,16 @@ private slots:
     void rejectsBrokenRequiredSettings_data()
     {
         QTest::addColumn<QByteArray>("xml");
-        QTest::newRow("AppPath missing") << QByteArray(
-            "<c><DBHost>h</DBHost><DBPort>1</DBPort><DBMode>local</DBMode></c>");
+        QTest::newRow("AppPath missing")
+            << QByteArray("<c><DBHost>h</DBHost><DBPort>1</DBPort><DBMode>local</DBMode></c>");
         QTest::newRow("AppPath empty") << QByteArray(
             "<c><DBHost>h</DBHost><DBPort>1</DBPort><DBMode>local</DBMode><AppPath/></c>");
-        QTest::newRow("DBHost with children") << QByteArray(
-            "<c><DBHost><x>h</x></DBHost><DBPort>1</DBPort><DBMode>local</DBMode><AppPath>p</AppPath></c>");
-        QTest::newRow("settings one level too deep") << QByteArray(
-            "<c><s><DBHost>h</DBHost><DBPort>1</DBPort><DBMode>local</DBMode><AppPath>p</AppPath></s></c>");
+        QTest::newRow("DBHost with children")
+            << QByteArray("<c><DBHost><x>h</x></DBHost><DBPort>1</DBPort><DBMode>local</"
+                          "DBMode><AppPath>p</AppPath></c>");
+        QTest::newRow("settings one level too deep")
+            << QByteArray("<c><s><DBHost>h</DBHost><DBPort>1</DBPort><DBMode>local</"
+                          "DBMode><AppPath>p</AppPath></s></c>");
         QTest::newRow("only a root") << QByteArray("<c/>");
     }
 
@@ -110,7 +128,8 @@ private slots:
         QTest::newRow("empty file") << QByteArray();
         QTest::newRow("huge") << ("<c>" + QByteArray(2 * 1024 * 1024, ' ') + "</c>");
         QTest::newRow("entity bomb") << QByteArray(
-            "<!DOCTYPE c [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
+            "<!DOCTYPE c [<!ENTITY a "
+            "\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
             "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
             "<!ENTITY d \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
             "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]>"
@@ -125,7 +144,8 @@ private slots:
 
     void toleratesDeepNesting()
     {
-        QByteArray deep = "<c><DBHost>h</DBHost><DBPort>1</DBPort><DBMode>local</DBMode><AppPath>p</AppPath><x>";
+        QByteArray deep =
+            "<c><DBHost>h</DBHost><DBPort>1</DBPort><DBMode>local</DBMode><AppPath>p</AppPath><x>";
         for (int i = 0; i < 100000; ++i)
             deep += "<n>";
         for (int i = 0; i < 100000; ++i)
@@ -204,14 +224,30 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("inner");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("letter gets a full stop") << "Verbindung verloren" << "" << "Verbindung verloren.";
-        QTest::newRow("full stop kept") << "Fertig." << "" << "Fertig.";
-        QTest::newRow("exclamation mark kept") << "Achtung!" << "" << "Achtung!";
-        QTest::newRow("closing bracket kept") << "Fehler (42)" << "" << "Fehler (42)";
-        QTest::newRow("trailing blank kept") << "Fehler " << "" << "Fehler ";
-        QTest::newRow("colon gets a full stop") << "Fehler:" << "" << "Fehler:.";
-        QTest::newRow("empty stays empty") << "" << "" << "";
-        QTest::newRow("inner text wins") << "außen" << "innen" << "innen.";
+        QTest::newRow("letter gets a full stop") << "Verbindung verloren"
+                                                 << ""
+                                                 << "Verbindung verloren.";
+        QTest::newRow("full stop kept") << "Fertig."
+                                        << ""
+                                        << "Fertig.";
+        QTest::newRow("exclamation mark kept") << "Achtung!"
+                                               << ""
+                                               << "Achtung!";
+        QTest::newRow("closing bracket kept") << "Fehler (42)"
+                                              << ""
+                                              << "Fehler (42)";
+        QTest::newRow("trailing blank kept") << "Fehler "
+                                             << ""
+                                             << "Fehler ";
+        QTest::newRow("colon gets a full stop") << "Fehler:"
+                                                << ""
+                                                << "Fehler:.";
+        QTest::newRow("empty stays empty") << ""
+                                           << ""
+                                           << "";
+        QTest::newRow("inner text wins") << "außen"
+                                         << "innen"
+                                         << "innen.";
     }
 
     void formatsErrorReport()

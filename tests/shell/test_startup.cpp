@@ -1,9 +1,9 @@
 // Start-up of the real main window: configuration outcomes, the connection loop,
 // the sound folder and the single-instance marker.
 #include "shell/SingleInstance.h"
-#include "store/LtError.h"
 #include "shell/Startup.h"
 #include "shell/TfrmZorvUserMain.h"
+#include "store/LtError.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
 #include "ui_TfrmZorvUserMain.h"
@@ -33,7 +33,7 @@ class StartupTest : public QObject
 
 private:
     std::unique_ptr<TestDatabase> m_db;
-    QTemporaryDir m_dataDir;  // holds Zorvik-LT/Sound/
+    QTemporaryDir m_dataDir; // holds Zorvik-LT/Sound/
     QTemporaryDir m_markers;
 
     // A program folder with the given config.xml (none when content is null).
@@ -52,8 +52,9 @@ private:
                       const QString& appPath = QStringLiteral("/opt/lingotak")) const
     {
         const ConnectionParams p = m_db->params();
-        QString xml = QStringLiteral("<config><DBHost>%1</DBHost><DBPort>%2</DBPort><DBMode>%3</DBMode>")
-                          .arg(p.host, port, mode);
+        QString xml =
+            QStringLiteral("<config><DBHost>%1</DBHost><DBPort>%2</DBPort><DBMode>%3</DBMode>")
+                .arg(p.host, port, mode);
         if (!appPath.isNull())
             xml += QStringLiteral("<AppPath>%1</AppPath>").arg(appPath);
         xml += QStringLiteral("<DBUser>%1</DBUser><DBName>%2</DBName><DBPass>%3</DBPass></config>")
@@ -98,7 +99,8 @@ private slots:
         QCOMPARE(s.main().failedConnectAttempts(), 0);
         QVERIFY(!s.main().terminationRequested());
         QCOMPARE(QApplication::focusWidget(), s.main().form()->txtUserFirstName);
-        QCOMPARE(s.main().ctx.session.SoundPfad, m_dataDir.path() + QStringLiteral("/Zorvik-LT/Sound/"));
+        QCOMPARE(s.main().ctx.session.SoundPfad,
+                 m_dataDir.path() + QStringLiteral("/Zorvik-LT/Sound/"));
         QCOMPARE(s.main().ctx.session.Programmversion, 3);
         QVERIFY(s.main().form()->grpBoxLogin->isVisible());
         QVERIFY(!s.main().form()->grpBoxCode->isVisible());
@@ -115,8 +117,8 @@ private slots:
         QTest::newRow("no config.xml") << QByteArray() << ConfigProblem << true << false;
         QTest::newRow("AppPath missing") << config(serverPort(), QStringLiteral("local"), QString())
                                          << ConfigProblem << true << false;
-        QTest::newRow("DBMode with capital L") << config(serverPort(), QStringLiteral("Local"))
-                                               << ConfigProblem << false << false;
+        QTest::newRow("DBMode with capital L")
+            << config(serverPort(), QStringLiteral("Local")) << ConfigProblem << false << false;
         QTest::newRow("port not a number")
             << config(QStringLiteral("54x2"))
             << QStringLiteral("Keine Datenverbindung möglich\r\nException class name = ConvertError"
@@ -171,7 +173,8 @@ private slots:
                                                        "<DBSSLRootCert>/nonexistent/root.crt"
                                                        "</DBSSLRootCert>")
                                      << false;
-        QTest::newRow("unknown mode") << QStringLiteral("<DBSSLMode>sometimes</DBSSLMode>") << false;
+        QTest::newRow("unknown mode")
+            << QStringLiteral("<DBSSLMode>sometimes</DBSSLMode>") << false;
     }
 
     void tlsSettingsReachTheConnection()
@@ -213,7 +216,8 @@ private slots:
         QVERIFY(!s.main().ctx.session.SoundPfad.isEmpty());
         QVERIFY(s.main().form()->grpBoxLogin->isEnabled());
         // The first query tries again and reports the connection error itself.
-        QVERIFY_THROWS_EXCEPTION(DbConnectionError, s.main().ctx.ZConn.exec(QStringLiteral("SELECT 1")));
+        QVERIFY_THROWS_EXCEPTION(DbConnectionError,
+                                 s.main().ctx.ZConn.exec(QStringLiteral("SELECT 1")));
     }
 
     void missingSoundFolderIsReported()
@@ -240,9 +244,10 @@ private slots:
         QCOMPARE(messages.shown.size(), 1);
         QCOMPARE(messages.shown.first().kind, MessageKind::Warning);
         QCOMPARE(messages.shown.first().text,
-                 QStringLiteral("Fehler: 0x00000010\n\rMeldung: Der ZV_Trainer ist bereits aktiv!\n\r\n\r"
-                                "Sie können maximal eine Instanz dieser Anwendung auf Ihrem Rechner "
-                                "verwenden.\n\rDiese Instanz wird nach dem Ladevorgang automatisch beendet."));
+                 QStringLiteral(
+                     "Fehler: 0x00000010\n\rMeldung: Der ZV_Trainer ist bereits aktiv!\n\r\n\r"
+                     "Sie können maximal eine Instanz dieser Anwendung auf Ihrem Rechner "
+                     "verwenden.\n\rDiese Instanz wird nach dem Ladevorgang automatisch beendet."));
         second.main().show();
         QTRY_VERIFY(!second.main().isVisible());
     }

@@ -33,7 +33,9 @@ private slots:
     {
         m_conn->close();
         QVERIFY(!m_conn->isOpen());
-        QCOMPARE(m_conn->exec(QStringLiteral("SELECT 41 + 1 AS answer")).integer(QStringLiteral("answer")), 42);
+        QCOMPARE(m_conn->exec(QStringLiteral("SELECT 41 + 1 AS answer"))
+                     .integer(QStringLiteral("answer")),
+                 42);
         QVERIFY(m_conn->isOpen());
     }
 
@@ -49,8 +51,9 @@ private slots:
     void storesAwkwardTextUnchanged()
     {
         QFETCH(QString, input);
-        m_conn->exec(QStringLiteral("INSERT INTO usr_running_login (usr_login_id, usr_input) VALUES (?, ?)"),
-                     {0, input});
+        m_conn->exec(
+            QStringLiteral("INSERT INTO usr_running_login (usr_login_id, usr_input) VALUES (?, ?)"),
+            {0, input});
         const Rows rows = m_conn->exec(QStringLiteral("SELECT usr_input FROM usr_running_login"));
         QCOMPARE(rows.count(), 1);
         QCOMPARE(rows.text(QStringLiteral("usr_input")), input);
@@ -69,19 +72,25 @@ private slots:
     {
         QFETCH(QString, input);
         try {
-            m_conn->insertOnce(QUuid::createUuid(),
-                               QStringLiteral("INSERT INTO usr_running_login (usr_login_id, usr_input) "
-                                              "VALUES (?, ?) RETURNING usr_running_login_id"),
-                               {0, input});
+            m_conn->insertOnce(
+                QUuid::createUuid(),
+                QStringLiteral("INSERT INTO usr_running_login (usr_login_id, usr_input) "
+                               "VALUES (?, ?) RETURNING usr_running_login_id"),
+                {0, input});
             QFAIL("no error");
         } catch (const DbInputError& e) {
             QCOMPARE(e.className(), QStringLiteral("DbInputError"));
-            QVERIFY2(e.message().contains(QStringLiteral("nicht speichern")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("nicht speichern")),
+                     qPrintable(e.message()));
         }
         QVERIFY_THROWS_EXCEPTION(DbInputError,
                                  m_conn->exec(QStringLiteral("SELECT ?::text AS t"), {input}));
-        QCOMPARE(m_db->query(QStringLiteral("SELECT count(*) AS n FROM usr_running_login")).integer(QStringLiteral("n")), 0);
-        QCOMPARE(m_db->query(QStringLiteral("SELECT count(*) AS n FROM write_receipt")).integer(QStringLiteral("n")), 0);
+        QCOMPARE(m_db->query(QStringLiteral("SELECT count(*) AS n FROM usr_running_login"))
+                     .integer(QStringLiteral("n")),
+                 0);
+        QCOMPARE(m_db->query(QStringLiteral("SELECT count(*) AS n FROM write_receipt"))
+                     .integer(QStringLiteral("n")),
+                 0);
     }
 
     void placeholdersInsideQuotesAndCommentsStayText()
@@ -113,10 +122,12 @@ private slots:
         const qint64 second = m_conn->insertOnce(QUuid::createUuid(), sql, {7, 8});
         QVERIFY(second != first);
 
-        const Rows rows = m_db->query(QStringLiteral("SELECT count(*) AS n FROM usr_running_exercise"));
+        const Rows rows =
+            m_db->query(QStringLiteral("SELECT count(*) AS n FROM usr_running_exercise"));
         QCOMPARE(rows.integer(QStringLiteral("n")), 2);
         const Rows receipts = m_db->query(
-            QStringLiteral("SELECT row_id, written_at FROM write_receipt WHERE receipt = ?"), {receipt});
+            QStringLiteral("SELECT row_id, written_at FROM write_receipt WHERE receipt = ?"),
+            {receipt});
         QCOMPARE(receipts.count(), 1);
         QCOMPARE(receipts.value(QStringLiteral("row_id")).toLongLong(), first);
         QVERIFY(receipts.dateTime(QStringLiteral("written_at")).isValid());
@@ -126,19 +137,23 @@ private slots:
     {
         const QUuid receipt = QUuid::createUuid();
         QVERIFY_THROWS_EXCEPTION(
-            DbError, m_conn->insertOnce(receipt,
-                                        QStringLiteral("INSERT INTO usr_running_login (usr_login_id) "
-                                                       "VALUES (?::int / 0) RETURNING usr_running_login_id"),
-                                        {1}));
-        QCOMPARE(m_db->query(QStringLiteral("SELECT count(*) AS n FROM write_receipt")).integer(QStringLiteral("n")), 0);
-        QVERIFY_THROWS_EXCEPTION(DbError,
-                                 m_conn->insertOnce(receipt, QStringLiteral("UPDATE usr_data SET active = true"), {}));
+            DbError,
+            m_conn->insertOnce(receipt,
+                               QStringLiteral("INSERT INTO usr_running_login (usr_login_id) "
+                                              "VALUES (?::int / 0) RETURNING usr_running_login_id"),
+                               {1}));
+        QCOMPARE(m_db->query(QStringLiteral("SELECT count(*) AS n FROM write_receipt"))
+                     .integer(QStringLiteral("n")),
+                 0);
+        QVERIFY_THROWS_EXCEPTION(
+            DbError,
+            m_conn->insertOnce(receipt, QStringLiteral("UPDATE usr_data SET active = true"), {}));
     }
 
     void oldReceiptsArePruned()
     {
-        const QString sql = QStringLiteral(
-            "INSERT INTO usr_running_login (usr_login_id) VALUES (?) RETURNING usr_running_login_id");
+        const QString sql = QStringLiteral("INSERT INTO usr_running_login (usr_login_id) VALUES "
+                                           "(?) RETURNING usr_running_login_id");
         m_db->run(QStringLiteral(
             "INSERT INTO write_receipt (receipt, row_id, written_at) VALUES "
             "('00000000-0000-4000-8000-000000000001', 1, now() - interval '31 days'), "
@@ -146,16 +161,18 @@ private slots:
         Database fresh(QStringLiteral("pruning"));
         fresh.setParams(m_db->params());
         fresh.insertOnce(QUuid::createUuid(), sql, {1});
-        const Rows left = m_db->query(QStringLiteral("SELECT row_id FROM write_receipt ORDER BY written_at"));
+        const Rows left =
+            m_db->query(QStringLiteral("SELECT row_id FROM write_receipt ORDER BY written_at"));
         QCOMPARE(left.count(), 2);
         QCOMPARE(left.integer(QStringLiteral("row_id")), 2);
     }
 
     void readsNullAndMissingRowsAsEmpty()
     {
-        m_conn->exec(QStringLiteral("INSERT INTO usr_running_exercise (usr_login_id) VALUES (NULL)"));
-        Rows rows = m_conn->exec(QStringLiteral(
-            "SELECT usr_login_id, edit_words, exercise_done, time_out, date_in FROM usr_running_exercise"));
+        m_conn->exec(
+            QStringLiteral("INSERT INTO usr_running_exercise (usr_login_id) VALUES (NULL)"));
+        Rows rows = m_conn->exec(QStringLiteral("SELECT usr_login_id, edit_words, exercise_done, "
+                                                "time_out, date_in FROM usr_running_exercise"));
         QCOMPARE(rows.count(), 1);
         QCOMPARE(rows.text(QStringLiteral("edit_words")), QString()); // not "0"
         QCOMPARE(rows.integer(QStringLiteral("edit_words")), 0);
@@ -164,7 +181,8 @@ private slots:
         QVERIFY(!rows.date(QStringLiteral("date_in")).isValid());
         QCOMPARE(rows.text(QStringLiteral("no_such_column")), QString());
 
-        const Rows none = m_conn->exec(QStringLiteral("SELECT usr_username FROM usr_data WHERE usr_data_id = ?"), {-1});
+        const Rows none = m_conn->exec(
+            QStringLiteral("SELECT usr_username FROM usr_data WHERE usr_data_id = ?"), {-1});
         QVERIFY(none.isEmpty());
         QCOMPARE(none.text(QStringLiteral("usr_username")), QString());
         QCOMPARE(none.integer(QStringLiteral("usr_data_id")), 0);
@@ -184,10 +202,11 @@ private slots:
         const QDateTime now = QDateTime::currentDateTime();
         const QDateTime bound =
             offsetShift == 0 ? now : now.toOffsetFromUtc(now.offsetFromUtc() + offsetShift);
-        const Rows inserted = m_conn->exec(
-            QStringLiteral("INSERT INTO usr_running_exercise (usr_login_id, time_in, date_in) VALUES (0, ?, ?) "
-                           "RETURNING time_in, date_in"),
-            {bound, now});
+        const Rows inserted =
+            m_conn->exec(QStringLiteral("INSERT INTO usr_running_exercise (usr_login_id, time_in, "
+                                        "date_in) VALUES (0, ?, ?) "
+                                        "RETURNING time_in, date_in"),
+                         {bound, now});
         QCOMPARE(inserted.dateTime(QStringLiteral("time_in")).toString(Qt::ISODateWithMs),
                  now.toString(Qt::ISODateWithMs).left(23));
         QCOMPARE(inserted.date(QStringLiteral("date_in")), now.date());
@@ -196,9 +215,12 @@ private slots:
     void walksRowsInOrder()
     {
         for (int i = 1; i <= 3; ++i)
-            m_conn->exec(QStringLiteral("INSERT INTO usr_running_login (usr_login_id, exercise_level) VALUES (?, ?)"),
-                         {i, i * 10});
-        Rows rows = m_conn->exec(QStringLiteral("SELECT exercise_level FROM usr_running_login ORDER BY usr_login_id"));
+            m_conn->exec(
+                QStringLiteral(
+                    "INSERT INTO usr_running_login (usr_login_id, exercise_level) VALUES (?, ?)"),
+                {i, i * 10});
+        Rows rows = m_conn->exec(
+            QStringLiteral("SELECT exercise_level FROM usr_running_login ORDER BY usr_login_id"));
         QList<int> seen;
         for (rows.first(); !rows.atEnd(); rows.next())
             seen << rows.integer(QStringLiteral("exercise_level"));
@@ -213,7 +235,8 @@ private slots:
             m_conn->exec(QStringLiteral("SELECT * FROM no_such_table"));
             QFAIL("no error");
         } catch (const DbError& e) {
-            QVERIFY2(e.message().contains(QStringLiteral("no_such_table")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("no_such_table")),
+                     qPrintable(e.message()));
         }
         // The connection stays usable.
         QCOMPARE(m_conn->exec(QStringLiteral("SELECT 1 AS one")).integer(QStringLiteral("one")), 1);
@@ -221,15 +244,20 @@ private slots:
 
     void recoversWhenTheServerDropsTheConnection()
     {
-        const QString sql = QStringLiteral("SELECT count(*) AS n FROM usr_data WHERE usr_username = ?");
+        const QString sql =
+            QStringLiteral("SELECT count(*) AS n FROM usr_data WHERE usr_username = ?");
         QCOMPARE(m_conn->exec(sql, {QStringLiteral("x")}).integer(QStringLiteral("n")), 0);
-        const int pid = m_conn->exec(QStringLiteral("SELECT pg_backend_pid() AS pid")).integer(QStringLiteral("pid"));
+        const int pid = m_conn->exec(QStringLiteral("SELECT pg_backend_pid() AS pid"))
+                            .integer(QStringLiteral("pid"));
         m_db->query(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid});
-        QTRY_VERIFY(m_db->query(QStringLiteral("SELECT count(*) AS n FROM pg_stat_activity WHERE pid = ?"), {pid})
-                        .integer(QStringLiteral("n")) == 0);
+        QTRY_VERIFY(
+            m_db->query(QStringLiteral("SELECT count(*) AS n FROM pg_stat_activity WHERE pid = ?"),
+                        {pid})
+                .integer(QStringLiteral("n")) == 0);
         // The prepared statement died with the session; the next use prepares it again.
         QCOMPARE(m_conn->exec(sql, {QStringLiteral("x")}).integer(QStringLiteral("n")), 0);
-        QVERIFY(m_conn->exec(QStringLiteral("SELECT pg_backend_pid() AS pid")).integer(QStringLiteral("pid")) != pid);
+        QVERIFY(m_conn->exec(QStringLiteral("SELECT pg_backend_pid() AS pid"))
+                    .integer(QStringLiteral("pid")) != pid);
     }
 
     void refusedConnectionIsAConnectionError()

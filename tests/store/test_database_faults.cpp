@@ -19,9 +19,9 @@ constexpr int TimeoutSeconds = 2;
 // report.
 constexpr int GraceMs = 2000;
 
-const QString InsertSql = QStringLiteral(
-    "INSERT INTO usr_running_login (usr_login_id, usr_input) VALUES (?, ?) "
-    "RETURNING usr_running_login_id");
+const QString InsertSql =
+    QStringLiteral("INSERT INTO usr_running_login (usr_login_id, usr_input) VALUES (?, ?) "
+                   "RETURNING usr_running_login_id");
 
 } // namespace
 
@@ -54,14 +54,17 @@ private:
     qint64 act(Database& conn, const QString& action)
     {
         if (action == QStringLiteral("read"))
-            return conn.exec(QStringLiteral("SELECT count(*) AS n FROM usr_running_login WHERE usr_input = ?"),
-                             {QStringLiteral("x")})
+            return conn
+                .exec(QStringLiteral(
+                          "SELECT count(*) AS n FROM usr_running_login WHERE usr_input = ?"),
+                      {QStringLiteral("x")})
                 .value(QStringLiteral("n"))
                 .toLongLong();
         if (action == QStringLiteral("update"))
-            return conn.exec(QStringLiteral("UPDATE usr_running_login SET exercise_level = ? "
-                                            "WHERE usr_running_login_id = ? RETURNING exercise_level"),
-                             {3, 1})
+            return conn
+                .exec(QStringLiteral("UPDATE usr_running_login SET exercise_level = ? "
+                                     "WHERE usr_running_login_id = ? RETURNING exercise_level"),
+                      {3, 1})
                 .integer(QStringLiteral("exercise_level"));
         if (action == QStringLiteral("insert once"))
             return conn.insertOnce(m_receipt, InsertSql, {1, QStringLiteral("answer")});
@@ -78,8 +81,10 @@ private slots:
         m_db = std::make_unique<TestDatabase>(QStringLiteral("faults"));
         // The suite's server skips waiting for the disk; a crash must not take back
         // what it confirmed here.
-        m_db->run(QStringLiteral("ALTER DATABASE \"%1\" SET synchronous_commit = on").arg(m_db->name()));
-        m_proxy = std::make_unique<FaultProxy>(m_db->ownerParams().host, quint16(m_db->ownerParams().port));
+        m_db->run(
+            QStringLiteral("ALTER DATABASE \"%1\" SET synchronous_commit = on").arg(m_db->name()));
+        m_proxy = std::make_unique<FaultProxy>(m_db->ownerParams().host,
+                                               quint16(m_db->ownerParams().port));
     }
 
     void init()
@@ -121,8 +126,10 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         QVERIFY_THROWS_EXCEPTION(DbConnectionError, act(*m_conn, action));
-        QVERIFY2(timer.elapsed() < TimeoutSeconds * 1000 + GraceMs, qPrintable(QString::number(timer.elapsed())));
-        QVERIFY2(timer.elapsed() >= TimeoutSeconds * 1000 - 100, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < TimeoutSeconds * 1000 + GraceMs,
+                 qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() >= TimeoutSeconds * 1000 - 100,
+                 qPrintable(QString::number(timer.elapsed())));
         QVERIFY(ticked);
         QVERIFY(!m_conn->isOpen());
 
@@ -130,15 +137,16 @@ private slots:
         m_proxy->pass();
         QCOMPARE(count(QStringLiteral("usr_running_login")), 1);
         act(*m_conn, action);
-        QCOMPARE(count(QStringLiteral("usr_running_login")), action == QStringLiteral("insert once") ? 2 : 1);
+        QCOMPARE(count(QStringLiteral("usr_running_login")),
+                 action == QStringLiteral("insert once") ? 2 : 1);
     }
 
     void lostAnswerWritesOnce_data()
     {
         QTest::addColumn<QString>("action");
-        QTest::addColumn<int>("drops");      // answers lost in a row
-        QTest::addColumn<bool>("reported");  // the action ends in a DbConnectionError
-        QTest::addColumn<int>("rows");       // wrong-answer rows afterwards
+        QTest::addColumn<int>("drops");     // answers lost in a row
+        QTest::addColumn<bool>("reported"); // the action ends in a DbConnectionError
+        QTest::addColumn<int>("rows");      // wrong-answer rows afterwards
         QTest::newRow("read") << "read" << 1 << false << 1;
         QTest::newRow("update by key") << "update" << 2 << false << 1;
         QTest::newRow("insert once") << "insert once" << 1 << false << 2;
@@ -171,7 +179,8 @@ private slots:
         QCOMPARE(count(QStringLiteral("usr_running_login")), rows);
         if (action == QStringLiteral("insert once")) {
             const Rows stored = m_db->query(
-                QStringLiteral("SELECT usr_running_login_id FROM usr_running_login WHERE usr_input = ?"),
+                QStringLiteral(
+                    "SELECT usr_running_login_id FROM usr_running_login WHERE usr_input = ?"),
                 {QStringLiteral("answer")});
             QCOMPARE(stored.count(), 1);
             QCOMPARE(stored.value(QStringLiteral("usr_running_login_id")).toLongLong(), result);
@@ -209,7 +218,8 @@ private slots:
         } else {
             act(*m_conn, action);
             QVERIFY(timer.elapsed() >= refusedMs);
-            QCOMPARE(count(QStringLiteral("usr_running_login")), action == QStringLiteral("read") ? 0 : 1);
+            QCOMPARE(count(QStringLiteral("usr_running_login")),
+                     action == QStringLiteral("read") ? 0 : 1);
         }
     }
 
@@ -219,7 +229,8 @@ private slots:
         m_conn->exec(InsertSql, {1, QStringLiteral("in the transaction")});
         m_proxy->dropLinks();
         QTest::qWait(100);
-        QVERIFY_THROWS_EXCEPTION(DbConnectionError, m_conn->exec(InsertSql, {2, QStringLiteral("after")}));
+        QVERIFY_THROWS_EXCEPTION(DbConnectionError,
+                                 m_conn->exec(InsertSql, {2, QStringLiteral("after")}));
         // Until the transaction is ended, nothing runs outside it.
         QVERIFY_THROWS_EXCEPTION(DbConnectionError, m_conn->exec(QStringLiteral("SELECT 1")));
         QVERIFY_THROWS_EXCEPTION(DbConnectionError, m_conn->exec(QStringLiteral("COMMIT")));
@@ -237,12 +248,16 @@ private slots:
     void serverRestartLosesNothing_data()
     {
         QTest::addColumn<QString>("action");
-        QTest::addColumn<QString>("mode");     // pg_ctl shutdown mode
-        QTest::addColumn<bool>("during");      // the action starts while the server restarts
-        QTest::newRow("read after a restart") << "read" << "fast" << false;
-        QTest::newRow("insert once after a crash") << "insert once" << "immediate" << false;
-        QTest::newRow("update during a restart") << "update" << "fast" << true;
-        QTest::newRow("insert once during a crash") << "insert once" << "immediate" << true;
+        QTest::addColumn<QString>("mode"); // pg_ctl shutdown mode
+        QTest::addColumn<bool>("during");  // the action starts while the server restarts
+        QTest::newRow("read after a restart") << "read"
+                                              << "fast" << false;
+        QTest::newRow("insert once after a crash") << "insert once"
+                                                   << "immediate" << false;
+        QTest::newRow("update during a restart") << "update"
+                                                 << "fast" << true;
+        QTest::newRow("insert once during a crash") << "insert once"
+                                                    << "immediate" << true;
     }
 
     void serverRestartLosesNothing()
@@ -271,7 +286,8 @@ private slots:
         QVERIFY(TestDatabase::waitForRestart());
         if (action == QStringLiteral("insert once"))
             QCOMPARE(act(direct, action), first);
-        QCOMPARE(count(QStringLiteral("usr_running_login")), action == QStringLiteral("insert once") ? 2 : 1);
+        QCOMPARE(count(QStringLiteral("usr_running_login")),
+                 action == QStringLiteral("insert once") ? 2 : 1);
     }
 };
 

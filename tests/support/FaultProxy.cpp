@@ -8,7 +8,13 @@
 #include <QThread>
 #include <atomic>
 
-enum class ProxyMode { Pass, Stall, DropAfterReply, Refuse };
+enum class ProxyMode
+{
+    Pass,
+    Stall,
+    DropAfterReply,
+    Refuse
+};
 
 class FaultProxyWorker : public QObject
 {
@@ -99,7 +105,8 @@ private:
                 link->toClient += link->server->readAll();
                 flush(link);
             });
-            QObject::connect(client, &QTcpSocket::disconnected, this, [this, link] { closeLink(link); });
+            QObject::connect(client, &QTcpSocket::disconnected, this,
+                             [this, link] { closeLink(link); });
             QObject::connect(link->server, &QTcpSocket::disconnected, this, [this, link] {
                 flush(link);
                 closeLink(link);
@@ -168,49 +175,53 @@ FaultProxy::FaultProxy(const QString& serverHost, quint16 serverPort)
     m_worker = new FaultProxyWorker(serverHost, serverPort);
     m_worker->moveToThread(m_thread.get());
     m_thread->start();
-    QMetaObject::invokeMethod(m_worker, [this] { m_port = m_worker->start(); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [this] { m_port = m_worker->start(); }, Qt::BlockingQueuedConnection);
 }
 
 FaultProxy::~FaultProxy()
 {
-    QMetaObject::invokeMethod(m_worker, [this] {
-        m_worker->stop();
-        delete m_worker;
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker,
+        [this] {
+            m_worker->stop();
+            delete m_worker;
+        },
+        Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
 }
 
 void FaultProxy::pass()
 {
-    QMetaObject::invokeMethod(m_worker, [this] { m_worker->setMode(ProxyMode::Pass, 0); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [this] { m_worker->setMode(ProxyMode::Pass, 0); }, Qt::BlockingQueuedConnection);
 }
 
 void FaultProxy::stall()
 {
-    QMetaObject::invokeMethod(m_worker, [this] { m_worker->setMode(ProxyMode::Stall, 0); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [this] { m_worker->setMode(ProxyMode::Stall, 0); }, Qt::BlockingQueuedConnection);
 }
 
 void FaultProxy::dropAfterReplies(int count)
 {
-    QMetaObject::invokeMethod(m_worker,
-                              [this, count] { m_worker->setMode(ProxyMode::DropAfterReply, count); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [this, count] { m_worker->setMode(ProxyMode::DropAfterReply, count); },
+        Qt::BlockingQueuedConnection);
 }
 
 void FaultProxy::refuse()
 {
-    QMetaObject::invokeMethod(m_worker, [this] { m_worker->setMode(ProxyMode::Refuse, 0); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [this] { m_worker->setMode(ProxyMode::Refuse, 0); },
+        Qt::BlockingQueuedConnection);
 }
 
 void FaultProxy::dropLinks()
 {
-    QMetaObject::invokeMethod(m_worker, [this] { m_worker->closeAll(); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [this] { m_worker->closeAll(); }, Qt::BlockingQueuedConnection);
 }
 
 int FaultProxy::accepted() const

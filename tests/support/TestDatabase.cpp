@@ -89,10 +89,11 @@ void TestDatabase::createLogin(const QString& login, const QString& role)
     run(QStringLiteral("DO $$ BEGIN CREATE ROLE %1 LOGIN; "
                        "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$")
             .arg(login));
-    const QString alter = query(QStringLiteral("SELECT format('ALTER ROLE %I PASSWORD %L', ?::text, "
-                                               "?::text) AS sql"),
-                                {login, m_params.password})
-                              .text(QStringLiteral("sql"));
+    const QString alter =
+        query(QStringLiteral("SELECT format('ALTER ROLE %I PASSWORD %L', ?::text, "
+                             "?::text) AS sql"),
+              {login, m_params.password})
+            .text(QStringLiteral("sql"));
     run(alter);
     run(QStringLiteral("GRANT %1 TO %2").arg(role, login));
 }
@@ -117,7 +118,8 @@ TestDatabase::~TestDatabase()
         PQfinish(m_script);
     m_fixture.reset();
     try {
-        m_admin->exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(m_params.database));
+        m_admin->exec(
+            QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(m_params.database));
     } catch (const std::exception&) {
         // The throwaway cluster goes with the test run anyway.
     }
@@ -135,13 +137,16 @@ void TestDatabase::run(const QString& sql)
             const QByteArray host = p.host.toUtf8(), port = QByteArray::number(p.port),
                              db = p.database.toUtf8(), user = p.user.toUtf8(),
                              password = p.password.toUtf8();
-            const char* keys[] = {"host", "port", "dbname", "user", "password", "client_encoding",
-                                  "connect_timeout", nullptr};
-            const char* values[] = {host.constData(), port.constData(), db.constData(),
-                                    user.constData(), password.constData(), "UTF8", "30", nullptr};
+            const char* keys[] = {
+                "host", "port", "dbname", "user", "password", "client_encoding", "connect_timeout",
+                nullptr};
+            const char* values[] = {
+                host.constData(),     port.constData(), db.constData(), user.constData(),
+                password.constData(), "UTF8",           "30",           nullptr};
             m_script = PQconnectdbParams(keys, values, 0);
             if (PQstatus(m_script) != CONNECTION_OK)
-                fail(QStringLiteral("Test database: ") + QString::fromUtf8(PQerrorMessage(m_script)));
+                fail(QStringLiteral("Test database: ") +
+                     QString::fromUtf8(PQerrorMessage(m_script)));
         }
         PGresult* result = PQexec(m_script, sql.toUtf8().constData());
         const ExecStatusType status = PQresultStatus(result);
@@ -178,12 +183,12 @@ void TestDatabase::startRestart(const QString& mode)
     delete restartProcess;
     restartProcess = new QProcess;
     // pg_ctl keeps the port and options of the running server.
-    restartProcess->start(QStringLiteral("bash"),
-                          {QStringLiteral("-c"),
-                           QStringLiteral("source \"$1\" && lt_as_pg_owner \"$LT_PG_BIN/pg_ctl\" "
-                                          "-D \"$LT_PGDATA\" -m \"$2\" -w -t 60 restart >/dev/null"),
-                           QStringLiteral("restart"), sourceFile(QStringLiteral("scripts/lib.sh")),
-                           mode});
+    restartProcess->start(
+        QStringLiteral("bash"),
+        {QStringLiteral("-c"),
+         QStringLiteral("source \"$1\" && lt_as_pg_owner \"$LT_PG_BIN/pg_ctl\" "
+                        "-D \"$LT_PGDATA\" -m \"$2\" -w -t 60 restart >/dev/null"),
+         QStringLiteral("restart"), sourceFile(QStringLiteral("scripts/lib.sh")), mode});
     if (!restartProcess->waitForStarted(10000))
         fail(QStringLiteral("Cannot start pg_ctl restart"));
 }
