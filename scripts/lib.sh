@@ -23,7 +23,7 @@ LT_PACKAGES=(
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     postgresql-15 xvfb xauth espeak-ng lame fonts-dejavu-extra
     php-cli php-pgsql libsodium-dev python3-aiosmtpd libsqlite3-dev
-    libespeak-ng-dev libmp3lame-dev libmpg123-dev
+    libespeak-ng-dev libmp3lame-dev libmpg123-dev clang-format
     file dpkg-dev lintian desktop-file-utils appstream gstreamer1.0-tools
     dbus-daemon at-spi2-core gsettings-desktop-schemas python3-pyatspi x11-utils
 )
@@ -60,6 +60,12 @@ lt_install_packages() {
     lt_as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
     lt_as_root env DEBIAN_FRONTEND=noninteractive \
         apt-get install -y -q "${missing[@]}" </dev/null
+}
+
+# Fails when a C++ file differs from the project's .clang-format.
+lt_check_format() {
+    lt_say "checking the C++ format"
+    (cd "$LT_ROOT" && git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror)
 }
 
 lt_build() {
