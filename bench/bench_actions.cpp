@@ -259,10 +259,8 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
     AccountStore accounts(ctx.ZConn);
     ExerciseStore exercises(ctx.ZConn);
     StatisticsStore statistics(ctx.ZConn);
-    SessionStart session(ctx);
-    session.openLink = [](const QUrl&) {};
-    session.endProgram = [] {};
-    session.verifyTimeoutMs = 50;
+    SessionStart session(ctx.ZConn, ctx.session, ctx.settings, ctx.localData);
+    session.setVerifyTimeout(50);
     int idealLogin = 0;    // the ideal's own login-history row
     int idealProgress = 0; // and progress row
     int exercise = 0;      // exercise of the current pupil's run
@@ -288,7 +286,8 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
              ctx.session.usr_data_id = p.id;
              ctx.session.usr_login_id = 0;
              ctx.session.boolLoginSuccess = true;
-             if (session.StartMain() != SessionStart::Outcome::Completed)
+             if (session.newerVersion().kind != SessionStart::Update::Kind::None ||
+                 session.open() != SessionStart::Outcome::Completed)
                  die(QStringLiteral("session start refused"));
          },
          [&](const Pupil& p) {

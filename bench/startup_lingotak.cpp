@@ -4,7 +4,6 @@
 // hash, the statistics window with its chart, an exercise's words and one sound.
 #include "ChildReport.h"
 #include "audio/Mp3Player.h"
-#include "common/MainWidgets.h"
 #include "common/MessageService.h"
 #include "common/libZorv.h"
 #include "exercise/ExerciseStore.h"
@@ -56,11 +55,14 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         report("ready");
 
-        const MainWidgets& w = main.widgets();
-        w.txtUserFirstName->setText(QStringLiteral("bench_hash"));
-        w.txtUserLastName->setText(QStringLiteral("bench_pw"));
-        w.btnLogin->click();
-        if (!w.grpBoxCode->isVisible() && !w.grpBoxCode->isVisibleTo(&main)) {
+        const auto field = [&main](const char* name) {
+            return main.findChild<QLineEdit*>(QString::fromLatin1(name));
+        };
+        field("txtUserFirstName")->setText(QStringLiteral("bench_hash"));
+        field("txtUserLastName")->setText(QStringLiteral("bench_pw"));
+        main.findChild<QPushButton*>(QStringLiteral("btnLogin"))->click();
+        const auto* codeBox = main.findChild<QWidget*>(QStringLiteral("grpBoxCode"));
+        if (!codeBox->isVisible() && !codeBox->isVisibleTo(&main)) {
             status = 2;
             QCoreApplication::quit();
             return;

@@ -1,53 +1,60 @@
 #include "accounts/LoginController.h"
 
 #include "accounts/AccountStore.h"
+#include "accounts/LoginBox.h"
 #include "accounts/Passwords.h"
 #include "accounts/TfrmChangePassword.h"
-#include "common/AppContext.h"
+#include "common/AppSettings.h"
+#include "common/ErrorReport.h"
+#include "common/KeyPresses.h"
 #include "common/MessageService.h"
+#include "common/Session.h"
 #include "common/Text.h"
 
-#include <QAbstractButton>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
-LoginController::LoginController(AppContext& ctx, const MainWidgets& w, QObject* parent)
-    : QObject(parent), m_ctx(ctx), m_w(w), m_session(ctx)
+LoginController::LoginController(LoginBox& box, Database& db, Session& session,
+                                 const AppSettings& settings, const QString& localData,
+                                 QObject* parent)
+    : QObject(parent), m_box(box), m_db(db), m_sessionFields(session), m_settings(settings),
+      m_session(db, session, settings, localData)
 {
-    // Enter on the focused Login button presses it, as Enter in the password field
-    // only moves the focus there.
-    if (m_w.btnLogin)
-        m_w.btnLogin->setAutoDefault(true);
+    connect(m_box.btnLogin(), &QAbstractButton::clicked, this,
+            guarded([this] { btnLoginClick(); }));
+    routeKeyPresses(m_box.txtUserLastName(),
+                    [this](QKeyEvent* event) { return txtUserLastNameKeyPress(event); });
 }
 
 void LoginController::btnLoginClick()
 {
-    Session& s = m_ctx.session;
+    Session& s = m_sessionFields;
+    QLineEdit* userField = m_box.txtUserFirstName();
+    QLineEdit* passwordField = m_box.txtUserLastName();
     // Trimming only decides whether an entry is empty; the entries are used as typed.
-    const QString userName = m_w.txtUserFirstName->text();
-    const QString password = m_w.txtUserLastName->text();
+    const QString userName = userField->text();
+    const QString password = passwordField->text();
     if (trimControls(userName).isEmpty()) {
         showInfo(QStringLiteral("Sie müssen Ihren Benutzernamen eingeben!"));
-        m_w.txtUserFirstName->setFocus();
+        userField->setFocus();
         return;
     }
     if (trimControls(password).isEmpty()) {
         showInfo(QStringLiteral("Sie müssen Ihren Nachnamen eingeben!"));
-        m_w.txtUserLastName->setFocus();
+        passwordField->setFocus();
         return;
     }
 
-    Rows accounts = AccountStore(m_ctx.ZConn).accountsNamed(userName);
+    Rows accounts = AccountStore(m_db).accountsNamed(userName);
     // The database may compare names without regard to case; the login does not.
     if (accounts.text(QStringLiteral("usr_username")) != userName) {
         showInfo(QStringLiteral("Benutzer ist unbekannt!"));
-        m_w.txtUserFirstName->setFocus();
+        userField->setFocus();
         return;
     }
 
-    s.DemoUser = userName == m_ctx.settings.DemoUser && password == m_ctx.settings.DemoPass;
+    s.DemoUser = userName == m_settings.DemoUser && password == m_settings.DemoPass;
     s.strCurrentUser = accounts.text(QStringLiteral("usr_firstname"));
     s.strCurrentUserName = accounts.text(QStringLiteral("usr_lastname"));
     s.usr_data_id = accounts.integer(QStringLiteral("usr_data_id"));
@@ -59,7 +66,7 @@ void LoginController::btnLoginClick()
         admitted = passwordMatches(accounts.text(QStringLiteral("usr_password")), password);
     if (!admitted) {
         showInfo(QStringLiteral("Das Passwort ist nicht korrekt!"));
-        m_w.txtUserLastName->setFocus();
+        passwordField->setFocus();
         return;
     }
 
@@ -67,9 +74,9 @@ void LoginController::btnLoginClick()
         if (frmChangePassword)
             frmChangePassword->exec();
         showMessage(QStringLiteral("Melde Dich jetzt mit Deinen Zugangsdaten an"));
-        m_w.txtUserFirstName->clear();
-        m_w.txtUserLastName->clear();
-        m_w.txtUserFirstName->setFocus();
+        userField->clear();
+        passwordField->clear();
+        userField->setFocus();
         return;
     }
 
@@ -78,41 +85,65 @@ void LoginController::btnLoginClick()
 
 void LoginController::loginSucceeded()
 {
-    Session& s = m_ctx.session;
-    if (!s.DemoUser) {
-        m_w.GrpBoxKontakt->hide();
-        m_w.ABtnDemo->setEnabled(false);
-    }
+    Session& s = m_sessionFields;
+    emit passwordAccepted(s.DemoUser);
     s.boolLoginSuccess = true;
-    m_w.btnLogin->setFocus();
+    m_box.btnLogin()->setFocus();
 
-    if (m_session.StartMain() != SessionStart::Outcome::Completed)
+    if (StartMain() != SessionStart::Outcome::Completed)
         return;
 
-    m_w.grpBoxLogin->setEnabled(false);
-    m_w.grpBoxCode->show();
-    if (s.DemoUser) {
-        m_w.txtCode->setText(QString::fromLatin1(DemoCode));
-        m_w.txtCode->setReadOnly(true);
-    } else {
-        m_w.txtCode->setReadOnly(false);
+    m_box.setEnabled(false);
+    emit loggedIn(s.DemoUser);
+}
+
+SessionStart::Outcome LoginController::StartMain()
+{
+    if (!m_sessionFields.boolLoginSuccess)
+        return SessionStart::Outcome::Refused;
+
+    const SessionStart::Update update = m_session.newerVersion();
+    switch (update.kind) {
+    case SessionStart::Update::Kind::None:
+        break;
+    case SessionStart::Update::Kind::Compulsory:
+        showMessage(QStringLiteral(
+            "Diese Version ist veraltet! Bitte laden und installieren Sie die Neue."));
+        endForUpdate(update.download);
+        return SessionStart::Outcome::ProgramEnds;
+    case SessionStart::Update::Kind::Offered:
+        if (!askYesNo(QStringLiteral("Es gibt eine neue Version. Neue Version laden?")))
+            break;
+        endForUpdate(update.download);
+        return SessionStart::Outcome::ProgramEnds;
     }
-    m_w.GrpBoxStatistik->show();
+
+    const SessionStart::Outcome outcome = m_session.open();
+    if (outcome == SessionStart::Outcome::Refused)
+        showMessage(QStringLiteral("Der Benutzer, der angemeldet werden soll, ist noch aktiv"));
+    return outcome;
+}
+
+void LoginController::endForUpdate(const QUrl& download)
+{
+    if (!download.isEmpty())
+        emit downloadOffered(download);
+    showMessage(QStringLiteral("Der Trainer wird jetzt beendet und der Downloadlink gestartet"));
+    emit programMustEnd();
 }
 
 void LoginController::ABtnDemoClick()
 {
-    m_w.txtUserFirstName->setText(m_ctx.settings.DemoUser);
-    m_w.txtUserLastName->setText(m_ctx.settings.DemoPass);
-    m_w.GrpBoxKontakt->hide();
-    m_w.ABtnInfo->show();
+    m_box.txtUserFirstName()->setText(m_settings.DemoUser);
+    m_box.txtUserLastName()->setText(m_settings.DemoPass);
+    emit demonstrationChosen();
 }
 
 bool LoginController::txtUserLastNameKeyPress(QKeyEvent* event)
 {
-    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+    if (!isEnterKey(event))
         return false;
-    m_w.btnLogin->setFocus();
+    m_box.btnLogin()->setFocus();
     return true;
 }
 

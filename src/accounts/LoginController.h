@@ -1,40 +1,59 @@
 #pragma once
 
 #include "accounts/SessionStart.h"
-#include "common/MainWidgets.h"
 
 #include <QObject>
+#include <QUrl>
 
-struct AppContext;
+class Database;
+class LoginBox;
 class QKeyEvent;
+struct AppSettings;
+struct Session;
 
-// The login box of the main window: login, demonstration button, session start
-// and the logout record.
+// The login box's behaviour: the login, the demonstration pair, the session start
+// with its messages, and the logout record. What the login means for the other
+// boxes it announces by signals, which the main window wires up.
 class LoginController : public QObject
 {
     Q_OBJECT
 public:
-    LoginController(AppContext& ctx, const MainWidgets& w, QObject* parent = nullptr);
+    // localData: see SessionStart.
+    LoginController(LoginBox& box, Database& db, Session& session, const AppSettings& settings,
+                    const QString& localData, QObject* parent = nullptr);
 
     void btnLoginClick();
+    // Fills in the demonstration account's pair; it does not log in.
     void ABtnDemoClick();
     // Enter in the password field; returns true when the key is consumed.
     bool txtUserLastNameKeyPress(QKeyEvent* event);
+    // The session start run after a successful password test, with its messages.
+    SessionStart::Outcome StartMain();
     // The logout record, run when the main window closes. Throws on a database error.
     void FormClose();
 
-    // The session start run after a successful password test.
     SessionStart& session() { return m_session; }
 
-    // The exercise code the demonstration account works with.
-    static constexpr const char* DemoCode = "7K3QD";
+signals:
+    // The demonstration button filled in its pair.
+    void demonstrationChosen();
+    // The password was accepted; the session start follows.
+    void passwordAccepted(bool demo);
+    // The session runs: the pupil may choose an exercise.
+    void loggedIn(bool demo);
+    // A newer version is to be downloaded from url; programMustEnd follows.
+    void downloadOffered(const QUrl& url);
+    void programMustEnd();
 
 private:
-    // Steps after the password was accepted: session start, then the code and
-    // statistics boxes.
+    // Steps after the password was accepted: session start, then the other boxes.
     void loginSucceeded();
+    // Tells of the newer version's download, then the end of the program.
+    void endForUpdate(const QUrl& download);
 
-    AppContext& m_ctx;
-    MainWidgets m_w;
+    LoginBox& m_box;
+    Database& m_db;
+    Session& m_sessionFields;
+    const AppSettings& m_settings;
     SessionStart m_session;
 };

@@ -3,15 +3,15 @@
 #include <QDateTime>
 #include <QString>
 #include <QUrl>
-#include <functional>
 
-struct AppContext;
+class Database;
+struct AppSettings;
+struct Session;
 
-// What happens after a password was accepted: the check for a newer program, the
-// public address, the guard against a second open login of the account and the
-// login-history row; and the logout record when the main window closes. Works on
-// the session fields and the connection of the context; shows its messages through
-// the message service.
+// What happens after a password was accepted, without any dialogue: the check for a
+// newer program, the public address, the guard against a second open login of the
+// account and the login-history row; and the logout record when the main window
+// closes. The caller talks to the user and ends the program.
 class SessionStart
 {
 public:
@@ -19,23 +19,38 @@ public:
     {
         Completed,   // the session runs; usr_login_id is set for a regular account
         Refused,     // the account is still logged in; boolLoginSuccess is false
-        ProgramEnds, // a newer version is to be installed; the application was told to quit
+        ProgramEnds, // a newer version is to be installed; the program is to end
     };
 
-    explicit SessionStart(AppContext& ctx);
+    // A newer version of the program listed in the database.
+    struct Update
+    {
+        enum class Kind
+        {
+            None,
+            Compulsory, // the newest listing: it must be installed
+            Offered,    // the oldest of the newer listings: the user may decline it
+        };
+        Kind kind = Kind::None;
+        QUrl download; // empty unless the listed link is an http or https address
+    };
 
-    Outcome StartMain();
+    // localData: the local data folder that keeps the login note; empty for none.
+    // All are read when used, so they may be filled in later.
+    SessionStart(Database& db, Session& session, const AppSettings& settings,
+                 const QString& localData);
+
+    Update newerVersion();
+    // The steps after the version check; Refused when the account is still logged in
+    // elsewhere (boolLoginSuccess is then false).
+    Outcome open();
     // Sets UserIP to the address the verification endpoint recorded, or "0.0.0.0".
     void GetMyHostAddress();
     // Closes this run's login-history row and drops its login note. Throws DbError.
     void recordLogout();
 
-    // Hands a download link to the system (replaced by tests).
-    std::function<void(const QUrl&)> openLink;
-    // Ends the program once control returns to the event loop (replaced by tests).
-    std::function<void()> endProgram;
-    // Upper bound of the verification request in milliseconds.
-    int verifyTimeoutMs = 5000;
+    // Upper bound of the verification request.
+    void setVerifyTimeout(int milliseconds) { m_verifyTimeoutMs = milliseconds; }
     // The id sent by the last address discovery.
     QString lastVerificationId() const { return m_lastVerificationId; }
 
@@ -49,12 +64,14 @@ public:
     static QUrl downloadUrl(const QString& link);
 
 private:
-    Outcome checkVersion();
     // Closes the login-history row of an earlier run on this computer that died
     // without its logout record, as named by the login note.
     void closeDeadRun();
-    void offerLink(const QString& link);
 
-    AppContext& m_ctx;
+    Database& m_db;
+    Session& m_session;
+    const AppSettings& m_settings;
+    const QString& m_localData;
+    int m_verifyTimeoutMs = 5000;
     QString m_lastVerificationId;
 };

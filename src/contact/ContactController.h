@@ -1,23 +1,28 @@
 #pragma once
 
-#include "common/MainWidgets.h"
-
 #include <QObject>
 #include <QString>
 
-struct AppContext;
+class ContactBox;
+class QAbstractButton;
+class QPlainTextEdit;
+struct AppSettings;
 
-// The contact box of the main window: a demonstration user's request for
-// information, sent by mail to the address of the settings.
+// The contact box's behaviour: a demonstration user's request for information, sent
+// by mail to the address of the settings. The info button opens the box; memotext
+// holds the lines of the mail.
 class ContactController : public QObject
 {
     Q_OBJECT
 public:
-    ContactController(AppContext& ctx, const MainWidgets& w, QObject* parent = nullptr);
+    ContactController(ContactBox& box, QAbstractButton& infoButton, QPlainTextEdit& memotext,
+                      const AppSettings& settings, QObject* parent = nullptr);
 
     static inline const QString Subject =
         QStringLiteral("Lingotak: Info Anfrage über das Demo-Kontaktformular");
 
+    // The demonstration is chosen: the box closes, its info button shows.
+    void offerInfo();
     // The info button opens the contact box.
     void ABtnInfoClick();
     // "Absenden": builds the five lines in memotext and sends them; a blank e-mail
@@ -29,6 +34,8 @@ public:
     void EMailversand(const QString& recipient);
 
 private:
-    AppContext& m_ctx;
-    MainWidgets m_w;
+    ContactBox& m_box;
+    QAbstractButton& m_info;
+    QPlainTextEdit& m_memotext;
+    const AppSettings& m_settings;
 };

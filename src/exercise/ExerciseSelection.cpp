@@ -1,30 +1,47 @@
 #include "exercise/ExerciseSelection.h"
 
-#include "common/AppContext.h"
+#include "common/ErrorReport.h"
+#include "common/KeyPresses.h"
 #include "common/MessageService.h"
+#include "common/Session.h"
 #include "common/Text.h"
+#include "exercise/CodeBox.h"
 #include "exercise/ExerciseStore.h"
-#include "exercise/TfrmZorvUserLettro.h"
+#include "exercise/Trainer.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 
-ExerciseSelection::ExerciseSelection(AppContext& ctx, const MainWidgets& w, QObject* parent)
-    : QObject(parent), m_ctx(ctx), m_w(w)
+ExerciseSelection::ExerciseSelection(CodeBox& box, Database& db, Session& session, QObject* parent)
+    : QObject(parent), m_box(box), m_db(db), m_session(session)
 {
+    connect(m_box.bBtnStart(), &QAbstractButton::clicked, this,
+            guarded([this] { bBtnStartClick(); }));
+    routeKeyPresses(m_box.txtCode(), [this](QKeyEvent* event) { return txtCodeKeyPress(event); });
+}
+
+void ExerciseSelection::open(bool demo)
+{
+    m_box.show();
+    if (demo)
+        m_box.txtCode()->setText(QString::fromLatin1(DemoCode));
+    m_box.txtCode()->setReadOnly(demo);
 }
 
 void ExerciseSelection::WordsSearch()
 {
-    Session& s = m_ctx.session;
-    ExerciseStore store(m_ctx.ZConn);
+    Session& s = m_session;
+    ExerciseStore store(m_db);
+    QLineEdit* codeField = m_box.txtCode();
 
     // The code is searched as typed, blanks included; the field shows upper case only.
-    const QString code = m_w.txtCode->text();
+    const QString code = codeField->text();
     const std::optional<int> exercise = code.isEmpty() ? std::nullopt : store.findExercise(code);
     if (!exercise) {
         if (!trimControls(code).isEmpty())
             showMessage(QStringLiteral("Unbekannter Code! Bitte neu eingeben"));
-        m_w.txtCode->setFocus();
+        codeField->setFocus();
         return;
     }
 
@@ -44,11 +61,18 @@ void ExerciseSelection::WordsSearch()
 
     if (s.WorteGesamt == 0) {
         showMessage(QStringLiteral("Diese Übung enthält keine Wörter."));
-        m_w.txtCode->setFocus();
+        codeField->setFocus();
         return;
     }
-    if (m_openTrainer)
-        m_openTrainer();
-    else if (frmZorvUserLettro)
-        frmZorvUserLettro->exec();
+    emit trainerWanted();
+}
+
+bool ExerciseSelection::txtCodeKeyPress(QKeyEvent* event)
+{
+    if (!isEnterKey(event))
+        return false;
+    QPushButton* start = m_box.bBtnStart();
+    if (start->isVisible() && start->isEnabled())
+        start->setFocus();
+    return true;
 }

@@ -1,30 +1,39 @@
 #pragma once
 
-#include "common/MainWidgets.h"
-
 #include <QObject>
-#include <functional>
 
-struct AppContext;
+class CodeBox;
+class Database;
+class QKeyEvent;
+struct Session;
 
-// The code box of the main window: looks an exercise up by its code, loads its
-// words into the session's word list and opens the trainer.
+// The code box's behaviour: looks an exercise up by its code and loads its words
+// into the session's word list; then asks for the trainer.
 class ExerciseSelection : public QObject
 {
     Q_OBJECT
 public:
-    ExerciseSelection(AppContext& ctx, const MainWidgets& w, QObject* parent = nullptr);
+    ExerciseSelection(CodeBox& box, Database& db, Session& session, QObject* parent = nullptr);
 
+    // The exercise code the demonstration account works with.
+    static constexpr const char* DemoCode = "7K3QD";
+
+    // Shows the box after a login; the demonstration account gets its code, fixed.
+    void open(bool demo);
     void bBtnStartClick() { WordsSearch(); }
     // Returns after the trainer has been closed when the code was accepted.
     void WordsSearch();
+    // Enter in the code field (and the contact fields) moves the focus to Start when
+    // Start can take it; returns true when the key is consumed.
+    bool txtCodeKeyPress(QKeyEvent* event);
 
-    // Replaces opening frmZorvUserLettro modally (tests see what the trainer would be
-    // given); an empty function restores it.
-    void setTrainerOpener(std::function<void()> open) { m_openTrainer = std::move(open); }
+signals:
+    // The session's word list holds the chosen exercise: the trainer is to run it.
+    // The main window runs it before this signal returns.
+    void trainerWanted();
 
 private:
-    AppContext& m_ctx;
-    MainWidgets m_w;
-    std::function<void()> m_openTrainer;
+    CodeBox& m_box;
+    Database& m_db;
+    Session& m_session;
 };

@@ -5,8 +5,10 @@
 #include "accounts/LoginController.h"
 #include "audio/QtMp3Player.h"
 #include "common/ErrorReport.h"
+#include "common/KeyPresses.h"
 #include "common/MessageService.h"
 #include "common/Pictures.h"
+#include "common/PixelFont.h"
 #include "common/Wait.h"
 #include "common/WindowFrame.h"
 #include "common/libZorv.h"
@@ -14,6 +16,7 @@
 #include "exercise/ExerciseSelection.h"
 #include "exercise/Outbox.h"
 #include "exercise/PracticeRecords.h"
+#include "exercise/TfrmZorvUserLettro.h"
 #include "shell/Centring.h"
 #include "shell/ConfigReader.h"
 #include "shell/LocalData.h"
@@ -24,10 +27,13 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -41,29 +47,6 @@ const QString UnsafeMarker =
 const QString NoLocalData =
     QStringLiteral("Übungsergebnisse werden auf diesem Rechner nicht zwischengespeichert.");
 
-bool isEnter(const QKeyEvent* event)
-{
-    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-}
-
-// Sizes in pixels, so that a screen of another resolution changes nothing.
-void setPixelFont(QWidget* widget, int pixels, bool bold = false)
-{
-    // Where Tahoma is missing (as on Linux desktops), a face of similar width keeps
-    // the captions within their places.
-    static const bool standIn = [] {
-        QFont::insertSubstitutions(
-            QStringLiteral("Tahoma"),
-            {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Liberation Sans")});
-        return true;
-    }();
-    Q_UNUSED(standIn);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    widget->setFont(font);
-}
-
 } // namespace
 
 TfrmZorvUserMain::TfrmZorvUserMain(QWidget* parent, const QString& localFolder)
@@ -73,19 +56,7 @@ TfrmZorvUserMain::TfrmZorvUserMain(QWidget* parent, const QString& localFolder)
     setAttribute(Qt::WA_QuitOnClose, true);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    ui->txtCode->setValidator(nullptr);
-    for (QWidget* box : {ui->grpBoxLogin, ui->grpBoxCode, ui->GrpBoxStatistik, ui->GrpBoxKontakt})
-        setPixelFont(box, 11, true);
-    for (QWidget* label : {ui->lblUsername, ui->lblPassword, ui->Label1, ui->Label3, ui->Label2,
-                           ui->Label4, ui->Label5}) {
-        setPixelFont(label, 13, true);
-        label->adjustSize(); // placed by their left and top only
-    }
-    for (QWidget* field : {ui->txtUserFirstName, ui->txtUserLastName, ui->txtCode, ui->txtKunde,
-                           ui->txtEmail, ui->txtText})
-        setPixelFont(field, 13);
-    for (QWidget* button : {ui->btnLogin, ui->bBtnStart, ui->BBtnSend})
-        setPixelFont(button, 11);
+    setPixelFont(ui->GrpBoxStatistik, 11, true);
     showPicture(ui->PicQTX, QStringLiteral("developer"));
     showPicture(ui->AGPZorvLogo, QStringLiteral("logo"));
     showPicture(ui->AdvGDIPPicture4, QStringLiteral("product"));
@@ -99,72 +70,68 @@ TfrmZorvUserMain::TfrmZorvUserMain(QWidget* parent, const QString& localFolder)
     // The caption keeps its size; the label grows to hold it.
     setPixelFont(ui->ABtnStatistik, 27);
     ui->ABtnStatistik->resize(ui->ABtnStatistik->sizeHint().expandedTo(ui->ABtnStatistik->size()));
-    // A focused button takes Enter as on a dialog, so Enter in the code field and a
-    // second Enter start the exercise. The picture buttons never take the focus:
-    // Tab passes them by and Space cannot press them.
-    for (QPushButton* button : {ui->btnLogin, ui->bBtnStart, ui->BBtnSend})
-        button->setAutoDefault(true);
+    // The picture buttons never take the focus: Tab passes them by and Space cannot
+    // press them.
     for (QWidget* picture : std::initializer_list<QWidget*>{
              ui->ABtnBeenden, ui->ABtnDemo, ui->ABtnInfo, ui->AdvGDIPPicture1, ui->PicQTX})
         picture->setFocusPolicy(Qt::NoFocus);
-
-    m_widgets.window = this;
-    m_widgets.grpBoxLogin = ui->grpBoxLogin;
-    m_widgets.txtUserFirstName = ui->txtUserFirstName;
-    m_widgets.txtUserLastName = ui->txtUserLastName;
-    m_widgets.btnLogin = ui->btnLogin;
-    m_widgets.ABtnDemo = ui->ABtnDemo;
-    m_widgets.ABtnInfo = ui->ABtnInfo;
-    m_widgets.ABtnBeenden = ui->ABtnBeenden;
-    m_widgets.grpBoxCode = ui->grpBoxCode;
-    m_widgets.txtCode = ui->txtCode;
-    m_widgets.bBtnStart = ui->bBtnStart;
-    m_widgets.GrpBoxStatistik = ui->GrpBoxStatistik;
-    m_widgets.AdvGDIPPicture1 = ui->AdvGDIPPicture1;
-    m_widgets.GrpBoxKontakt = ui->GrpBoxKontakt;
-    m_widgets.txtKunde = ui->txtKunde;
-    m_widgets.txtEmail = ui->txtEmail;
-    m_widgets.txtText = ui->txtText;
-    m_widgets.BBtnSend = ui->BBtnSend;
-    m_widgets.memotext = ui->memotext;
+    // Tab runs through the boxes in the order login, code, contact.
+    const QList<QWidget*> tabOrder = {
+        ui->grpBoxLogin->txtUserFirstName(), ui->grpBoxLogin->txtUserLastName(),
+        ui->grpBoxLogin->btnLogin(),         ui->grpBoxCode->txtCode(),
+        ui->grpBoxCode->bBtnStart(),         ui->GrpBoxKontakt->txtKunde(),
+        ui->GrpBoxKontakt->txtEmail(),       ui->GrpBoxKontakt->BBtnSend(),
+        ui->GrpBoxKontakt->txtText()};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
 
     m_player = new QtMp3Player(this);
     ctx.mp3player = m_player;
-    m_login = new LoginController(ctx, m_widgets, this);
-    m_exercise = new ExerciseSelection(ctx, m_widgets, this);
-    m_contact = new ContactController(ctx, m_widgets, this);
+    m_login = new LoginController(*ui->grpBoxLogin, ctx.ZConn, ctx.session, ctx.settings,
+                                  ctx.localData, this);
+    m_exercise = new ExerciseSelection(*ui->grpBoxCode, ctx.ZConn, ctx.session, this);
+    m_contact =
+        new ContactController(*ui->GrpBoxKontakt, *ui->ABtnInfo, *ui->memotext, ctx.settings, this);
+    wireBoxes();
 
     connect(ui->ABtnBeenden, &QAbstractButton::clicked, this,
             guarded([this] { ABtnBeendenClick(); }));
-    connect(ui->btnLogin, &QAbstractButton::clicked, this,
-            guarded([this] { m_login->btnLoginClick(); }));
     connect(ui->ABtnDemo, &QAbstractButton::clicked, this,
             guarded([this] { m_login->ABtnDemoClick(); }));
-    connect(ui->bBtnStart, &QAbstractButton::clicked, this,
-            guarded([this] { m_exercise->bBtnStartClick(); }));
     connect(ui->AdvGDIPPicture1, &QAbstractButton::clicked, this,
             guarded([this] { AdvGDIPPicture1Click(); }));
-    connect(ui->ABtnInfo, &QAbstractButton::clicked, this,
-            guarded([this] { m_contact->ABtnInfoClick(); }));
-    connect(ui->BBtnSend, &QAbstractButton::clicked, this,
-            guarded([this] { m_contact->BBtnSendClick(); }));
-    // The code field shows and sends every letter in upper case.
-    connect(ui->txtCode, &QLineEdit::textEdited, this, guarded([this] {
-                const QString text = ui->txtCode->text();
-                const QString upper = text.toUpper();
-                if (upper != text) {
-                    const int cursor = ui->txtCode->cursorPosition();
-                    ui->txtCode->setText(upper);
-                    ui->txtCode->setCursorPosition(cursor);
-                }
-            }));
-
     ui->PicQTX->installEventFilter(this);
-    ui->txtUserLastName->installEventFilter(this);
-    for (QLineEdit* field : {ui->txtCode, ui->txtKunde, ui->txtEmail, ui->txtText})
-        field->installEventFilter(this);
 
     FormCreate(localFolder);
+}
+
+void TfrmZorvUserMain::wireBoxes()
+{
+    connect(m_login, &LoginController::demonstrationChosen, m_contact,
+            &ContactController::offerInfo);
+    // A pupil's own account closes the demonstration's offers.
+    connect(m_login, &LoginController::passwordAccepted, this, [this](bool demo) {
+        if (demo)
+            return;
+        ui->GrpBoxKontakt->hide();
+        ui->ABtnDemo->setEnabled(false);
+    });
+    connect(m_login, &LoginController::loggedIn, this, [this](bool demo) {
+        m_exercise->open(demo);
+        ui->GrpBoxStatistik->show();
+    });
+    connect(m_login, &LoginController::downloadOffered, this,
+            [](const QUrl& url) { QDesktopServices::openUrl(url); });
+    connect(m_login, &LoginController::programMustEnd, this, [this] { terminateApplication(); });
+    connect(m_exercise, &ExerciseSelection::trainerWanted, this, [] {
+        if (frmZorvUserLettro)
+            frmZorvUserLettro->exec();
+    });
+    // Enter in a contact field moves on to the code box's Start, as in the code field.
+    for (QLineEdit* field : {ui->GrpBoxKontakt->txtKunde(), ui->GrpBoxKontakt->txtEmail(),
+                             ui->GrpBoxKontakt->txtText()})
+        routeKeyPresses(field,
+                        [this](QKeyEvent* event) { return m_exercise->txtCodeKeyPress(event); });
 }
 
 TfrmZorvUserMain::~TfrmZorvUserMain()
@@ -313,7 +280,7 @@ void TfrmZorvUserMain::connectDatabase()
             processMessages();
             ctx.ZConn.open();
             processMessages();
-            ui->txtUserFirstName->setFocus();
+            ui->grpBoxLogin->txtUserFirstName()->setFocus();
             break;
         } catch (const DbError&) {
             ctx.ZConn.close();
@@ -341,15 +308,6 @@ void TfrmZorvUserMain::AdvGDIPPicture1Click()
         frmZorvUserStatistic->exec();
 }
 
-bool TfrmZorvUserMain::txtCodeKeyPress(QKeyEvent* event)
-{
-    if (!isEnter(event))
-        return false;
-    if (ui->bBtnStart->isVisible() && ui->bBtnStart->isEnabled())
-        ui->bBtnStart->setFocus();
-    return true;
-}
-
 void TfrmZorvUserMain::closeEvent(QCloseEvent* event)
 {
     // The logout record; when it fails the window stays open and a further close retries.
@@ -368,16 +326,5 @@ bool TfrmZorvUserMain::eventFilter(QObject* watched, QEvent* event)
         guarded([this] { PicQTXClick(); })();
         return true;
     }
-    if (event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
-    bool consumed = false;
-    guarded([&] {
-        if (watched == ui->txtUserLastName)
-            consumed = m_login->txtUserLastNameKeyPress(key);
-        else if (watched == ui->txtCode || watched == ui->txtKunde || watched == ui->txtEmail ||
-                 watched == ui->txtText)
-            consumed = txtCodeKeyPress(key);
-    })();
-    return consumed || QWidget::eventFilter(watched, event);
+    return QWidget::eventFilter(watched, event);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "common/AppContext.h"
-#include "common/MainWidgets.h"
 
 #include <QWidget>
 #include <memory>
@@ -18,8 +17,8 @@ class QtMp3Player;
 class SingleInstanceMarker;
 
 // The main window: owns the connection, the sound player and the session, carries
-// the login, code, statistics and contact boxes, and reads the configuration when
-// it is first shown.
+// the login, code, statistics and contact boxes and wires what one box's events mean
+// for the others, and reads the configuration when it is first shown.
 class TfrmZorvUserMain : public QWidget
 {
     Q_OBJECT
@@ -31,16 +30,14 @@ public:
 
     AppContext ctx;
 
-    const MainWidgets& widgets() const { return m_widgets; }
-    Ui::TfrmZorvUserMain* form() const { return ui; }
+    LoginController& login() { return *m_login; }
+    ExerciseSelection& exerciseSelection() { return *m_exercise; }
 
     // Reads config.xml, opens the connection (up to 20 attempts) and finds the sound folder.
     void FormShow();
     void ABtnBeendenClick();
     void PicQTXClick();
     void AdvGDIPPicture1Click();
-    // Enter in the code or contact fields moves to Start; returns true when consumed.
-    bool txtCodeKeyPress(QKeyEvent* event);
 
     static constexpr int MaxConnectAttempts = 20;
     // Failed attempts of the last connection loop, and whether the program was told to end.
@@ -56,13 +53,14 @@ protected:
 
 private:
     void FormCreate(const QString& localFolder);
+    // What the login, code and contact boxes tell each other, through this window.
+    void wireBoxes();
     void terminateApplication();
     void connectDatabase();
     // Tells the user, once per run, that practice records are not kept locally.
     void reportLocalDataProblem(const QString& problem);
 
     Ui::TfrmZorvUserMain* ui;
-    MainWidgets m_widgets;
     std::unique_ptr<SingleInstanceMarker> m_marker;
     QtMp3Player* m_player = nullptr;
     LoginController* m_login = nullptr;

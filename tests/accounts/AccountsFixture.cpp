@@ -1,8 +1,6 @@
 #include "AccountsFixture.h"
 
-#include "accounts/LoginController.h"
 #include "support/TestDatabase.h"
-#include "ui_TfrmZorvUserMain.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -31,33 +29,6 @@ void loadAccounts(TestDatabase& db, const QString& hashOfGeheim1)
              {hashOfGeheim1, QStringLiteral("o'Brien; --\\"),
               QStringLiteral("x'\"; DROP TABLE usr_data; --")});
     db.run(QStringLiteral("SELECT setval(pg_get_serial_sequence('usr_data', 'usr_data_id'), 100)"));
-}
-
-MainWindow::MainWindow(const ConnectionParams& db, const QString& markerFolder,
-                       const QString& verifyBaseUrl)
-    : windows(std::make_unique<Windows>(markerFolder))
-{
-    main().setRunFormShowOnFirstShow(false);
-    main().ctx.ZConn.setParams(db);
-    main().ctx.settings.VerifyBaseURL = verifyBaseUrl;
-    login().session().openLink = [this](const QUrl& url) { openedLinks.append(url.toString()); };
-    login().session().endProgram = [this] { ++endRequests; };
-    main().show();
-    QApplication::setActiveWindow(&main());
-}
-
-MainWindow::~MainWindow() = default;
-
-LoginController& MainWindow::login()
-{
-    return *main().findChild<LoginController*>();
-}
-
-void MainWindow::logIn(const QString& user, const QString& password)
-{
-    main().form()->txtUserFirstName->setText(user);
-    main().form()->txtUserLastName->setText(password);
-    QTest::mouseClick(main().form()->btnLogin, Qt::LeftButton);
 }
 
 void whenVisible(QWidget* form, std::function<void()> answer)

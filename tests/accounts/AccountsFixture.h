@@ -1,9 +1,7 @@
 #pragma once
 
-// Shared pieces of the account tests: the real main window, the demo accounts,
-// the verification endpoint served by PHP, and a scriptable stand-in web server.
-#include "shell/Startup.h"
-#include "shell/TfrmZorvUserMain.h"
+// Shared pieces of the account tests: the demo accounts, the verification endpoint
+// served by PHP, and a scriptable stand-in web server.
 #include "store/Database.h"
 
 #include <QProcess>
@@ -12,7 +10,6 @@
 #include <functional>
 #include <memory>
 
-class LoginController;
 class QTcpSocket;
 class TestDatabase;
 class TfrmChangePassword;
@@ -24,24 +21,6 @@ class TfrmChangePassword;
 //  9 alt/alt1 (inactive)         10 wartend/w1 (awaiting set-up)
 // Every table is emptied first.
 void loadAccounts(TestDatabase& db, const QString& hashOfGeheim1);
-
-// The program's windows with the main window shown and active, on the test database.
-struct MainWindow
-{
-    MainWindow(const ConnectionParams& db, const QString& markerFolder,
-               const QString& verifyBaseUrl = {});
-    ~MainWindow();
-
-    std::unique_ptr<Windows> windows;
-    TfrmZorvUserMain& main() { return windows->main(); }
-    Session& session() { return main().ctx.session; }
-    LoginController& login();
-    // Types both entries (replacing what was there) and clicks Login.
-    void logIn(const QString& user, const QString& password);
-    // The session start's link opener and program end, recorded instead of done.
-    QStringList openedLinks;
-    int endRequests = 0;
-};
 
 // Runs `answer` once `form` is visible (used to answer a modal form while exec() runs).
 void whenVisible(QWidget* form, std::function<void()> answer);

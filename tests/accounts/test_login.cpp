@@ -1,17 +1,20 @@
-// The login box of the real main window: the login cases, the demonstration button,
-// Enter in the password field, the first-login set-up and a lost database.
+// The login box on its own: the login cases, the demonstration pair, Enter in the
+// password field, the first-login set-up and a lost database. What a login means for
+// the main window's other boxes is tested with the main window (tests/shell).
 #include "AccountsFixture.h"
+#include "accounts/LoginBox.h"
 #include "accounts/LoginController.h"
 #include "accounts/Passwords.h"
 #include "accounts/TfrmChangePassword.h"
+#include "common/AppContext.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
-#include "ui_TfrmZorvUserMain.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -43,6 +46,50 @@ void answerSetUp(const QString& name, const QString& password, bool save,
 
 const QString LogInNow = QStringLiteral("Melde Dich jetzt mit Deinen Zugangsdaten an");
 
+// The login box shown and active, its controller on the test database, and the
+// account set-up form it opens. `ui` reaches the box's controls by their names.
+struct LoginBoxUnderTest
+{
+    explicit LoginBoxUnderTest(const ConnectionParams& db)
+    {
+        ctx.ZConn.setParams(db);
+        frmChangePassword = &setUpForm;
+        box.show();
+        QApplication::setActiveWindow(&box);
+    }
+    ~LoginBoxUnderTest() { frmChangePassword = nullptr; }
+
+    void logIn(const QString& user, const QString& password)
+    {
+        box.txtUserFirstName()->setText(user);
+        box.txtUserLastName()->setText(password);
+        QTest::mouseClick(box.btnLogin(), Qt::LeftButton);
+    }
+    const Session& session() const { return ctx.session; }
+    // The demo flag of the only emission of spy; false when there was none or more.
+    static bool demoOf(const QSignalSpy& spy)
+    {
+        return spy.size() == 1 && spy.at(0).at(0).toBool();
+    }
+
+    AppContext ctx;
+    LoginBox box;
+    LoginController login{box, ctx.ZConn, ctx.session, ctx.settings, ctx.localData};
+    TfrmChangePassword setUpForm{ctx, &box};
+    QSignalSpy passwordAccepted{&login, &LoginController::passwordAccepted};
+    QSignalSpy loggedIn{&login, &LoginController::loggedIn};
+    QSignalSpy demonstrationChosen{&login, &LoginController::demonstrationChosen};
+
+    struct Controls
+    {
+        QGroupBox* grpBoxLogin;
+        QLineEdit* txtUserFirstName;
+        QLineEdit* txtUserLastName;
+        QPushButton* btnLogin;
+    } controls{&box, box.txtUserFirstName(), box.txtUserLastName(), box.btnLogin()};
+    const Controls* ui = &controls;
+};
+
 } // namespace
 
 class LoginTest : public QObject
@@ -51,12 +98,11 @@ class LoginTest : public QObject
 
 private:
     std::unique_ptr<TestDatabase> m_db;
-    QTemporaryDir m_markers;
     QString m_hash;
 
-    std::unique_ptr<MainWindow> window()
+    std::unique_ptr<LoginBoxUnderTest> window()
     {
-        return std::make_unique<MainWindow>(m_db->params(), m_markers.path());
+        return std::make_unique<LoginBoxUnderTest>(m_db->params());
     }
 
     Rows history()
@@ -172,8 +218,7 @@ private slots:
 
         RecordingMessages messages;
         auto w = window();
-        Ui::TfrmZorvUserMain* ui = w->main().form();
-        ui->GrpBoxKontakt->show();
+        const auto* ui = w->ui;
         w->logIn(user, password);
         const Session& s = w->session();
 
@@ -184,10 +229,8 @@ private slots:
             QCOMPARE(QApplication::focusWidget()->objectName(), focus);
             QVERIFY(!s.boolLoginSuccess);
             QVERIFY(ui->grpBoxLogin->isEnabled());
-            QVERIFY(!ui->grpBoxCode->isVisible());
-            QVERIFY(!ui->GrpBoxStatistik->isVisible());
-            QVERIFY(ui->ABtnDemo->isEnabled());
-            QVERIFY(ui->GrpBoxKontakt->isVisible());
+            QCOMPARE(w->passwordAccepted.size(), 0);
+            QCOMPARE(w->loggedIn.size(), 0);
             QCOMPARE(history().count(), 0);
             return;
         }
@@ -199,15 +242,13 @@ private slots:
         QCOMPARE(s.DemoUser, demo);
         QVERIFY(ui->grpBoxLogin->isVisible());
         QVERIFY(!ui->grpBoxLogin->isEnabled());
-        QVERIFY(ui->grpBoxCode->isVisible());
-        QVERIFY(ui->GrpBoxStatistik->isVisible());
-        QCOMPARE(ui->txtCode->isReadOnly(), demo);
-        // The demonstration account keeps the contact box and its button as they were.
-        QCOMPARE(ui->ABtnDemo->isEnabled(), demo);
-        QCOMPARE(ui->GrpBoxKontakt->isVisible(), demo);
+        // The other boxes learn of the login, and whether it is the demonstration's.
+        QCOMPARE(w->passwordAccepted.size(), 1);
+        QCOMPARE(LoginBoxUnderTest::demoOf(w->passwordAccepted), demo);
+        QCOMPARE(w->loggedIn.size(), 1);
+        QCOMPARE(LoginBoxUnderTest::demoOf(w->loggedIn), demo);
         const Rows rows = history();
         if (demo) {
-            QCOMPARE(ui->txtCode->text(), QStringLiteral("7K3QD"));
             QCOMPARE(rows.count(), 0);
             QCOMPARE(s.usr_login_id, 0);
         } else {
@@ -256,16 +297,14 @@ private slots:
 
         RecordingMessages messages;
         auto w = window();
-        Ui::TfrmZorvUserMain* ui = w->main().form();
-        w->main().ctx.settings.DemoUser = demoUser;
-        w->main().ctx.settings.DemoPass = demoPass;
-        ui->GrpBoxKontakt->show();
+        const auto* ui = w->ui;
+        w->ctx.settings.DemoUser = demoUser;
+        w->ctx.settings.DemoPass = demoPass;
         if (press) {
-            QTest::mouseClick(ui->ABtnDemo, Qt::LeftButton);
+            w->login.ABtnDemoClick(); // the main window's demonstration button
             QCOMPARE(ui->txtUserFirstName->text(), demoUser);
             QCOMPARE(ui->txtUserLastName->text(), demoPass);
-            QVERIFY(ui->ABtnInfo->isVisible());
-            QVERIFY(!ui->GrpBoxKontakt->isVisible());
+            QCOMPARE(w->demonstrationChosen.size(), 1);
             QVERIFY(!w->session().boolLoginSuccess); // the button does not log in
         }
         if (!user.isNull()) {
@@ -277,11 +316,9 @@ private slots:
         QCOMPARE(messages.texts(), QStringList());
         QCOMPARE(w->session().usr_data_id, account);
         QCOMPARE(w->session().DemoUser, demo);
-        QVERIFY(ui->grpBoxCode->isVisible());
-        QCOMPARE(ui->txtCode->isReadOnly(), demo);
-        QCOMPARE(ui->txtCode->text(), demo ? QStringLiteral("7K3QD") : QString());
-        QCOMPARE(ui->ABtnInfo->isVisible(), press);
-        QCOMPARE(ui->ABtnDemo->isEnabled(), demo);
+        QCOMPARE(w->loggedIn.size(), 1);
+        QCOMPARE(LoginBoxUnderTest::demoOf(w->loggedIn), demo);
+        QCOMPARE(w->demonstrationChosen.size(), press ? 1 : 0);
         QCOMPARE(history().count(), demo ? 0 : 1);
     }
 
@@ -289,7 +326,7 @@ private slots:
     {
         RecordingMessages messages;
         auto w = window();
-        Ui::TfrmZorvUserMain* ui = w->main().form();
+        const auto* ui = w->ui;
         ui->txtUserFirstName->setFocus();
         QTest::keyClicks(ui->txtUserFirstName, QStringLiteral("lena"));
         QTest::keyClick(ui->txtUserFirstName, Qt::Key_Return);
@@ -304,7 +341,7 @@ private slots:
 
         QTest::keyClick(ui->btnLogin, Qt::Key_Return);
         QVERIFY(w->session().boolLoginSuccess);
-        QVERIFY(ui->grpBoxCode->isVisible());
+        QCOMPARE(w->loggedIn.size(), 1);
         QCOMPARE(messages.texts(), QStringList());
     }
 
@@ -312,7 +349,7 @@ private slots:
     {
         RecordingMessages messages;
         auto w = window();
-        Ui::TfrmZorvUserMain* ui = w->main().form();
+        const auto* ui = w->ui;
         answerSetUp(QStringLiteral("maxi"), QStringLiteral("Wolke9"), true);
         QElapsedTimer shown;
         shown.start();
@@ -324,10 +361,10 @@ private slots:
         QVERIFY(!frmChangePassword->isVisible());
         QVERIFY(ui->txtUserFirstName->text().isEmpty());
         QVERIFY(ui->txtUserLastName->text().isEmpty());
-        // The main window gets the focus back only when it is activated again.
-        QCOMPARE(w->main().focusWidget(), ui->txtUserFirstName);
+        // The window gets the focus back only when it is activated again.
+        QCOMPARE(w->box.focusWidget(), ui->txtUserFirstName);
         QVERIFY(ui->grpBoxLogin->isEnabled());
-        QVERIFY(!ui->grpBoxCode->isVisible());
+        QCOMPARE(w->loggedIn.size(), 0);
         QCOMPARE(history().count(), 0);
 
         const Rows row = account(3);
@@ -348,7 +385,7 @@ private slots:
         w->logIn(QStringLiteral("maxi"), QStringLiteral("Wolke9"));
         QCOMPARE(messages.texts(), QStringList());
         QCOMPARE(w->session().usr_data_id, 3);
-        QVERIFY(ui->grpBoxCode->isVisible());
+        QCOMPARE(w->loggedIn.size(), 1);
         QCOMPARE(history().count(), 1);
     }
 
@@ -390,25 +427,25 @@ private slots:
     {
         RecordingMessages messages;
         auto w = window();
-        Ui::TfrmZorvUserMain* ui = w->main().form();
+        const auto* ui = w->ui;
         ConnectionParams broken = m_db->params();
         broken.port = closedPort();
-        w->main().ctx.ZConn.setParams(broken);
-        w->main().ctx.ZConn.close();
+        w->ctx.ZConn.setParams(broken);
+        w->ctx.ZConn.close();
         w->logIn(QStringLiteral("lena"), QStringLiteral("Sonne7"));
         QCOMPARE(messages.shown.size(), 1);
         QCOMPARE(messages.shown.first().kind, MessageKind::Error);
         QVERIFY(!messages.shown.first().text.contains(m_db->params().password));
         QVERIFY(!messages.shown.first().text.contains(QStringLiteral("Sonne7")));
         QVERIFY(ui->grpBoxLogin->isEnabled());
-        QVERIFY(!ui->grpBoxCode->isVisible());
+        QCOMPARE(w->loggedIn.size(), 0);
         QVERIFY(!w->session().boolLoginSuccess);
 
         messages.clear();
-        w->main().ctx.ZConn.setParams(m_db->params());
+        w->ctx.ZConn.setParams(m_db->params());
         QTest::mouseClick(ui->btnLogin, Qt::LeftButton);
         QCOMPARE(messages.texts(), QStringList());
-        QVERIFY(ui->grpBoxCode->isVisible());
+        QCOMPARE(w->loggedIn.size(), 1);
     }
 };
 

@@ -2,12 +2,13 @@
 // check, the public address through the verification endpoint, the guard against a
 // second open login, the login-history row and the logout record.
 #include "AccountsFixture.h"
+#include "MainWindow.h"
 #include "accounts/LoginController.h"
 #include "accounts/LoginNote.h"
 #include "accounts/SessionStart.h"
+#include "support/MainControls.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
-#include "ui_TfrmZorvUserMain.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -154,7 +155,7 @@ private slots:
             QCOMPARE(m.kind, m.text == Offer ? MessageKind::Confirmation : MessageKind::Plain);
         QCOMPARE(w->openedLinks, link.isEmpty() ? QStringList() : QStringList{link});
         QCOMPARE(w->endRequests, ends ? 1 : 0);
-        QCOMPARE(w->main().form()->grpBoxCode->isVisible(), !ends);
+        QCOMPARE(MainControls(w->main()).grpBoxCode->isVisible(), !ends);
         QCOMPARE(historyCount(), ends ? 0 : 1);
     }
 
@@ -187,7 +188,7 @@ private slots:
 
         RecordingMessages messages;
         auto w = window();
-        Ui::TfrmZorvUserMain* ui = w->main().form();
+        auto ui = MainControls::of(w->main());
         w->logIn(QStringLiteral("lena"), QStringLiteral("Sonne7"));
         const Session& s = w->session();
 
@@ -246,14 +247,14 @@ private slots:
         m_db->query(QStringLiteral("UPDATE usr_login_history SET logout_time = ? "
                                    "WHERE usr_login_id = ?"),
                     {QDateTime::currentDateTime(), earlier});
-        QTest::mouseClick(w->main().form()->btnLogin, Qt::LeftButton);
+        QTest::mouseClick(MainControls(w->main()).btnLogin, Qt::LeftButton);
         QCOMPARE(messages.texts(), (QStringList{Offer, StillActive, Offer}));
         QCOMPARE(verifier.ids.size(), 2);
         QVERIFY(verifier.ids.at(0) != verifier.ids.at(1));
         QVERIFY(w->session().boolLoginSuccess);
         QCOMPARE(loginRow(w->session().usr_login_id).text(QStringLiteral("ip_adress")),
                  QStringLiteral("10.0.0.7"));
-        QVERIFY(w->main().form()->grpBoxCode->isVisible());
+        QVERIFY(MainControls(w->main()).grpBoxCode->isVisible());
     }
 
     void address_data()
@@ -311,7 +312,7 @@ private slots:
         RecordingMessages messages;
         auto w = window(url);
         const int limit = 1500;
-        w->login().session().verifyTimeoutMs = limit;
+        w->login().session().setVerifyTimeout(limit);
         QElapsedTimer took;
         took.start();
         w->logIn(QStringLiteral("lena"), QStringLiteral("Sonne7"));
@@ -320,7 +321,7 @@ private slots:
         QCOMPARE(messages.texts(), QStringList());
         QCOMPARE(w->session().UserIP, address);
         QCOMPARE(loginRow(w->session().usr_login_id).text(QStringLiteral("ip_adress")), address);
-        QVERIFY(w->main().form()->grpBoxCode->isVisible());
+        QVERIFY(MainControls(w->main()).grpBoxCode->isVisible());
 
         const QString id = w->login().session().lastVerificationId();
         QVERIFY2(QRegularExpression(QStringLiteral("^[1-9][0-9]{11,25}$")).match(id).hasMatch(),
@@ -550,7 +551,7 @@ private slots:
         m_db->run(QStringLiteral("ALTER TABLE usr_login_history RENAME TO usr_login_history_gone"));
 
         QTimer::singleShot(0, &w->main(), [&] {
-            QTest::mouseClick(w->main().form()->ABtnBeenden, Qt::LeftButton);
+            QTest::mouseClick(MainControls(w->main()).ABtnBeenden, Qt::LeftButton);
         });
         QTimer watchdog;
         watchdog.setSingleShot(true);
@@ -574,7 +575,7 @@ private slots:
         w->logIn(QStringLiteral("Demo"), QStringLiteral("Kuvo"));
         QCOMPARE(messages.texts(), QStringList{Offer}); // the version check runs
         QVERIFY(w->session().DemoUser);
-        QVERIFY(w->main().form()->grpBoxCode->isVisible());
+        QVERIFY(MainControls(w->main()).grpBoxCode->isVisible());
         QCOMPARE(w->session().usr_login_id, 0);
         QVERIFY(verifier.ids.isEmpty());
         QVERIFY(w->main().close());

@@ -1,18 +1,21 @@
-// The contact box of the real main window, driven by keys and clicks: opening it,
-// sending a request to the local mail server, a blank e-mail field, failed sends,
-// and Enter in its fields before and after a demonstration login.
+// The contact box on its own, driven by keys and clicks: opening it, sending a
+// request to the local mail server, a blank e-mail field and failed sends. Its place
+// in the main window (the demonstration login, Enter in its fields) is tested with
+// the main window (tests/shell).
 #include "SmtpSink.h"
-#include "shell/Startup.h"
-#include "shell/TfrmZorvUserMain.h"
+#include "common/AppSettings.h"
+#include "contact/ContactBox.h"
+#include "contact/ContactController.h"
 #include "support/RecordingMessages.h"
-#include "support/TestDatabase.h"
-#include "ui_TfrmZorvUserMain.h"
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
+#include <QToolButton>
 
 // Ends the test after a failure inside a helper.
 #define RETURN_IF_FAILED()                                                                         \
@@ -40,6 +43,32 @@ void type(QLineEdit* field, const QString& text)
     }
 }
 
+// The contact box with the two controls of the main window it works with: its info
+// button and the hidden memo that holds the mail's lines.
+struct ContactBoxUnderTest
+{
+    ContactBoxUnderTest()
+    {
+        window.resize(760, 580);
+        GrpBoxKontakt->setGeometry(194, 407, 551, 150);
+        GrpBoxKontakt->hide();
+        ABtnInfo->setGeometry(177, 502, 112, 47);
+        ABtnInfo->hide();
+        memotext->hide();
+    }
+
+    AppSettings settings;
+    QWidget window;
+    ContactBox* GrpBoxKontakt = new ContactBox(&window);
+    QToolButton* ABtnInfo = new QToolButton(&window);
+    QPlainTextEdit* memotext = new QPlainTextEdit(&window);
+    ContactController contact{*GrpBoxKontakt, *ABtnInfo, *memotext, settings};
+    QLineEdit* txtKunde = GrpBoxKontakt->txtKunde();
+    QLineEdit* txtEmail = GrpBoxKontakt->txtEmail();
+    QLineEdit* txtText = GrpBoxKontakt->txtText();
+    QPushButton* BBtnSend = GrpBoxKontakt->BBtnSend();
+};
+
 } // namespace
 
 class ContactBoxTest : public QObject
@@ -47,16 +76,14 @@ class ContactBoxTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestDatabase> m_db;
     SmtpSink m_sink{User, Password};
-    QTemporaryDir m_markers;
     std::unique_ptr<RecordingMessages> m_messages;
-    std::unique_ptr<Windows> m_windows;
+    std::unique_ptr<ContactBoxUnderTest> m_box;
 
-    TfrmZorvUserMain& main() { return m_windows->main(); }
-    Ui::TfrmZorvUserMain* ui() { return main().form(); }
+    ContactBoxUnderTest* ui() { return m_box.get(); }
 
-    void pressDemoButton() { QTest::mouseClick(ui()->ABtnDemo, Qt::LeftButton); }
+    // What the main window's demonstration button does to the contact box.
+    void pressDemoButton() { m_box->contact.offerInfo(); }
 
     void openBox()
     {
@@ -64,16 +91,6 @@ private:
         QVERIFY(ui()->ABtnInfo->isVisible());
         QTest::mouseClick(ui()->ABtnInfo, Qt::LeftButton);
         QVERIFY(ui()->GrpBoxKontakt->isVisible());
-    }
-
-    // The demonstration button and Login, as a visitor does it.
-    void demoLogin()
-    {
-        pressDemoButton();
-        QTest::mouseClick(ui()->btnLogin, Qt::LeftButton);
-        QVERIFY(main().ctx.session.DemoUser);
-        QVERIFY(ui()->grpBoxCode->isVisible());
-        QCOMPARE(ui()->txtCode->text(), QStringLiteral("7K3QD"));
     }
 
     void fill(const QString& name, const QString& email, const QString& text)
@@ -135,11 +152,6 @@ private slots:
     {
         // The date line must not follow the regional date format.
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        m_db = std::make_unique<TestDatabase>(QStringLiteral("contact"));
-        m_db->run(QStringLiteral(
-            "INSERT INTO usr_data (usr_data_id, usr_username, usr_password, usr_firstname, "
-            "usr_lastname, "
-            "active, change_pw) VALUES (1, 'Demo', 'Kuvo', 'Demo', 'Benutzer', true, false)"));
     }
 
     void init()
@@ -148,24 +160,22 @@ private slots:
             QVERIFY2(m_sink.start(), qPrintable(m_sink.error()));
         m_sink.clear();
         m_messages = std::make_unique<RecordingMessages>();
-        m_windows = std::make_unique<Windows>(m_markers.path());
-        main().setRunFormShowOnFirstShow(false);
-        main().ctx.ZConn.setParams(m_db->params());
-        AppSettings& s = main().ctx.settings;
+        m_box = std::make_unique<ContactBoxUnderTest>();
+        AppSettings& s = m_box->settings;
         s.SMTPHost = QStringLiteral("127.0.0.1");
         s.SMTPPort = m_sink.port();
         s.SMTPUser = User;
         s.SMTPPass = Password;
         s.MailFrom = From;
         s.MailTo = To;
-        main().show();
-        QApplication::setActiveWindow(&main());
-        QVERIFY(QTest::qWaitForWindowActive(&main()));
+        m_box->window.show();
+        QApplication::setActiveWindow(&m_box->window);
+        QVERIFY(QTest::qWaitForWindowActive(&m_box->window));
     }
 
     void cleanup()
     {
-        m_windows.reset();
+        m_box.reset();
         m_messages.reset();
     }
 
@@ -189,32 +199,28 @@ private slots:
 
     void sendsRequest_data()
     {
-        QTest::addColumn<bool>("login");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("text");
-        QTest::addRow("plain") << false << QStringLiteral("Erika Mustermann")
+        QTest::addRow("plain") << QStringLiteral("Erika Mustermann")
                                << QStringLiteral("erika@example.org")
                                << QStringLiteral("Bitte schicken Sie mir Infos.");
-        QTest::addRow("after a demonstration login")
-            << true << QStringLiteral("Erika") << QStringLiteral("erika@example.org")
-            << QStringLiteral("Hallo");
         QTest::addRow("empty name and message")
-            << false << QString() << QStringLiteral("a@example.org") << QString();
+            << QString() << QStringLiteral("a@example.org") << QString();
         QTest::addRow("blanks kept")
-            << false << QStringLiteral("  Erika  ") << QStringLiteral(" erika@example.org ")
+            << QStringLiteral("  Erika  ") << QStringLiteral(" erika@example.org ")
             << QStringLiteral("  Text  ");
         QTest::addRow("quotes and umlauts")
-            << false << QStringLiteral("Jürgen \"Jo\" O'Neil") << QStringLiteral("jö@example.org")
+            << QStringLiteral("Jürgen \"Jo\" O'Neil") << QStringLiteral("jö@example.org")
             << QStringLiteral("Grüße – „Maß“ ß € 😀 <b>&amp;</b> \\ = ?=");
-        QTest::addRow("leading dots") << false << QStringLiteral(".Punkt")
-                                      << QStringLiteral(".x@example.org") << QStringLiteral(".");
+        QTest::addRow("leading dots")
+            << QStringLiteral(".Punkt") << QStringLiteral(".x@example.org") << QStringLiteral(".");
         QTest::addRow("header-like text")
-            << false << QStringLiteral("Bcc: x@evil.example")
+            << QStringLiteral("Bcc: x@evil.example")
             << QStringLiteral("x@evil.example, y@evil.example")
             << QStringLiteral("=?UTF-8?B?QmNjOiB4QGV2aWwuZXhhbXBsZQ==?=");
         QTest::addRow("long text")
-            << false << QStringLiteral("Ä").repeated(120) << QStringLiteral("lang@example.org")
+            << QStringLiteral("Ä").repeated(120) << QStringLiteral("lang@example.org")
             << QStringLiteral("Eine lange Nachricht über Wörter. ").repeated(40);
     }
 
@@ -223,13 +229,9 @@ private slots:
     // demonstration button is pressed again.
     void sendsRequest()
     {
-        QFETCH(bool, login);
         QFETCH(QString, name);
         QFETCH(QString, email);
         QFETCH(QString, text);
-        if (login)
-            demoLogin();
-        RETURN_IF_FAILED();
         openBox();
         RETURN_IF_FAILED();
         fill(name, email, text);
@@ -285,7 +287,7 @@ private slots:
         if (stopServer)
             m_sink.stop();
         else
-            main().ctx.settings.SMTPPass = QStringLiteral("falsch");
+            m_box->settings.SMTPPass = QStringLiteral("falsch");
         openBox();
         RETURN_IF_FAILED();
         fill(QStringLiteral("Erika"), QStringLiteral("erika@example.org"), QStringLiteral("Hallo"));
@@ -308,7 +310,7 @@ private slots:
         if (stopServer)
             QVERIFY2(m_sink.start(port), qPrintable(m_sink.error()));
         else
-            main().ctx.settings.SMTPPass = Password;
+            m_box->settings.SMTPPass = Password;
         m_messages->clear();
         send();
         QCOMPARE(m_messages->shown.size(), 0);
@@ -316,43 +318,6 @@ private slots:
                      QStringLiteral("Hallo"));
         RETURN_IF_FAILED();
         QVERIFY(!ui()->GrpBoxKontakt->isVisible());
-    }
-
-    void enterInContactFields_data()
-    {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<bool>("login");
-        for (const char* field : {"txtKunde", "txtEmail", "txtText"}) {
-            QTest::addRow("%s before login", field) << QString::fromLatin1(field) << false;
-            QTest::addRow("%s after demonstration login", field)
-                << QString::fromLatin1(field) << true;
-        }
-    }
-
-    // Enter is swallowed: before a login the focus stays, after a demonstration
-    // login it moves to Start. Nothing is sent either way.
-    void enterInContactFields()
-    {
-        QFETCH(QString, field);
-        QFETCH(bool, login);
-        if (login)
-            demoLogin();
-        RETURN_IF_FAILED();
-        openBox();
-        RETURN_IF_FAILED();
-        fill(QStringLiteral("Erika"), QStringLiteral("erika@example.org"), QStringLiteral("Hallo"));
-        auto* edit = main().findChild<QLineEdit*>(field);
-        QVERIFY(edit);
-        const QString before = edit->text();
-        edit->setFocus();
-
-        QTest::keyClick(edit, Qt::Key_Return);
-        QCOMPARE(edit->text(), before);
-        QCOMPARE(QApplication::focusWidget(),
-                 login ? static_cast<QWidget*>(ui()->bBtnStart) : edit);
-        QVERIFY(ui()->GrpBoxKontakt->isVisible());
-        QCOMPARE(m_sink.mails().size(), 0);
-        QCOMPARE(m_messages->shown.size(), 0);
     }
 };
 

@@ -1,20 +1,19 @@
-// Selecting an exercise by its code in the main window: the lookup, the login-history
-// row, the done mark, the word list and whether the trainer opens.
-#include "common/AppContext.h"
+// Selecting an exercise by its code in the code box on its own: the lookup, the
+// login-history row, the done mark, the word list and whether the trainer is asked
+// for. The trainer opening in the main window and the keys across its boxes are
+// tested with the main window (tests/shell).
+#include "common/Session.h"
+#include "exercise/CodeBox.h"
 #include "exercise/ExerciseSelection.h"
 #include "exercise/ExerciseStore.h"
-#include "exercise/TfrmZorvUserLettro.h"
-#include "shell/TfrmZorvUserMain.h"
+#include "store/Database.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
 
 #include <QApplication>
-#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -55,8 +54,10 @@ class ExerciseSelectionTest : public QObject
 
 private:
     std::unique_ptr<TestDatabase> m_db;
-    QTemporaryDir m_markerDir;
-    std::unique_ptr<TfrmZorvUserMain> m_window;
+    Database m_conn;
+    Session m_session;
+    std::unique_ptr<CodeBox> m_box;
+    std::unique_ptr<ExerciseSelection> m_selection;
     std::unique_ptr<RecordingMessages> m_messages;
     // What the trainer would have been given, one entry per opening.
     struct Opening
@@ -68,25 +69,16 @@ private:
     };
     QList<Opening> m_openings;
 
-    Session& session() { return m_window->ctx.session; }
-    QLineEdit* txtCode() { return m_window->widgets().txtCode; }
+    Session& session() { return m_session; }
+    QLineEdit* txtCode() { return m_box->txtCode(); }
 
     // Types the code into the field as a pupil would and presses Start.
     void select(const QString& typed)
     {
         txtCode()->clear();
         QTest::keyClicks(txtCode(), typed);
-        m_window->widgets().bBtnStart->setFocus();
-        QTest::mouseClick(m_window->widgets().bBtnStart, Qt::LeftButton);
-    }
-
-    // Instead of opening the trainer, notes what it would be given.
-    void recordOpenings(ExerciseSelection* selection)
-    {
-        selection->setTrainerOpener([this] {
-            m_openings.append({session().intCode, session().exercise_done, session().WorteGesamt,
-                               session().STRActiveWord});
-        });
+        m_box->bBtnStart()->setFocus();
+        QTest::mouseClick(m_box->bBtnStart(), Qt::LeftButton);
     }
 
     int historyExercise(int usrLoginId)
@@ -102,16 +94,17 @@ private slots:
     void initTestCase()
     {
         m_db = std::make_unique<TestDatabase>(QStringLiteral("selection"));
-        m_window = std::make_unique<TfrmZorvUserMain>(nullptr, m_markerDir.path());
-        m_window->setRunFormShowOnFirstShow(false);
-        m_window->ctx.ZConn.setParams(m_db->params());
-        m_window->show();
-        m_window->widgets().grpBoxCode->show();
-        QApplication::setActiveWindow(m_window.get());
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-        auto* selection = m_window->findChild<ExerciseSelection*>();
-        QVERIFY(selection);
-        recordOpenings(selection);
+        m_conn.setParams(m_db->params());
+        m_box = std::make_unique<CodeBox>();
+        m_selection = std::make_unique<ExerciseSelection>(*m_box, m_conn, m_session);
+        // Instead of the trainer opening, a note of what it would be given.
+        connect(m_selection.get(), &ExerciseSelection::trainerWanted, this, [this] {
+            m_openings.append({session().intCode, session().exercise_done, session().WorteGesamt,
+                               session().STRActiveWord});
+        });
+        m_box->show();
+        QApplication::setActiveWindow(m_box.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_box.get()));
     }
 
     void init()
@@ -278,85 +271,6 @@ private slots:
         // The steps before the failing one stay done.
         QCOMPARE(historyExercise(5), 1);
         QCOMPARE(session().intCode, 1);
-    }
-
-    void opensTheTrainerModally()
-    {
-        auto* selection = m_window->findChild<ExerciseSelection*>();
-        selection->setTrainerOpener({});
-        TfrmZorvUserLettro trainer(m_window->ctx, m_window.get());
-        frmZorvUserLettro = &trainer;
-        // Closes the trainer once it is up; WordsSearch returns only then.
-        bool wasOpen = false;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (QApplication::activeModalWidget() == &trainer) {
-                wasOpen = true;
-                trainer.close();
-            }
-        });
-        closer.start(200);
-        select(QStringLiteral("7K3QD"));
-        closer.stop();
-        frmZorvUserLettro = nullptr;
-        recordOpenings(selection);
-
-        QVERIFY(wasOpen);
-        QVERIFY(!trainer.isVisible());
-        // The trainer started its run: the attempt's progress row is there.
-        QCOMPARE(m_db->query(QStringLiteral("SELECT count(*) AS n FROM usr_running_exercise "
-                                            "WHERE usr_data_id = 7 AND type_exercise_id = 1"))
-                     .integer(QStringLiteral("n")),
-                 1);
-    }
-
-    // Tab and Enter as a pupil presses them, from a field of one of the boxes: the tab
-    // order skips the picture buttons, and Enter on the focused Start button starts.
-    void keyboardFocus_data()
-    {
-        QTest::addColumn<QString>("from");
-        QTest::addColumn<QStringList>("keys");
-        QTest::addColumn<QString>("focus");
-        QTest::addColumn<int>("openings");
-        const QStringList tab{QStringLiteral("Tab")};
-        const QStringList enter{QStringLiteral("Enter")};
-        const QStringList twice{QStringLiteral("Enter"), QStringLiteral("Enter")};
-        QTest::newRow("user name, Tab") << "txtUserFirstName" << tab << "txtUserLastName" << 0;
-        QTest::newRow("password, Tab") << "txtUserLastName" << tab << "btnLogin" << 0;
-        QTest::newRow("Login, Tab") << "btnLogin" << tab << "txtCode" << 0;
-        QTest::newRow("code, Tab") << "txtCode" << tab << "bBtnStart" << 0;
-        QTest::newRow("Start, Tab") << "bBtnStart" << tab << "txtKunde" << 0;
-        QTest::newRow("name, Tab") << "txtKunde" << tab << "txtEmail" << 0;
-        QTest::newRow("e-mail, Tab") << "txtEmail" << tab << "BBtnSend" << 0;
-        QTest::newRow("Absenden, Tab") << "BBtnSend" << tab << "txtText" << 0;
-        QTest::newRow("message, Tab, round again") << "txtText" << tab << "txtUserFirstName" << 0;
-        QTest::newRow("code, Enter") << "txtCode" << enter << "bBtnStart" << 0;
-        QTest::newRow("code, Enter twice") << "txtCode" << twice << "bBtnStart" << 1;
-        QTest::newRow("name, Enter twice") << "txtKunde" << twice << "bBtnStart" << 1;
-        QTest::newRow("message, Enter twice") << "txtText" << twice << "bBtnStart" << 1;
-    }
-
-    void keyboardFocus()
-    {
-        QFETCH(QString, from);
-        QFETCH(QStringList, keys);
-        QFETCH(QString, focus);
-        QFETCH(int, openings);
-        m_window->widgets().GrpBoxKontakt->show();
-        txtCode()->setText(QStringLiteral("7K3QD"));
-        QApplication::setActiveWindow(m_window.get());
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-        auto* start = m_window->findChild<QWidget*>(from);
-        QVERIFY(start);
-        start->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), start);
-        for (const QString& key : keys)
-            QTest::keyClick(QApplication::focusWidget(),
-                            key == u"Tab" ? Qt::Key_Tab : Qt::Key_Return);
-        QVERIFY(QApplication::focusWidget());
-        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
-        QCOMPARE(m_openings.size(), openings);
-        m_window->widgets().GrpBoxKontakt->hide();
     }
 
     void statementsUseAnIndex_data()

@@ -4,9 +4,9 @@
 #include "shell/Startup.h"
 #include "shell/TfrmZorvUserMain.h"
 #include "store/LtError.h"
+#include "support/MainControls.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
-#include "ui_TfrmZorvUserMain.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -98,13 +98,13 @@ private slots:
         QVERIFY(s.main().ctx.ZConn.isOpen());
         QCOMPARE(s.main().failedConnectAttempts(), 0);
         QVERIFY(!s.main().terminationRequested());
-        QCOMPARE(QApplication::focusWidget(), s.main().form()->txtUserFirstName);
+        QCOMPARE(QApplication::focusWidget(), MainControls(s.main()).txtUserFirstName);
         QCOMPARE(s.main().ctx.session.SoundPfad,
                  m_dataDir.path() + QStringLiteral("/Zorvik-LT/Sound/"));
         QCOMPARE(s.main().ctx.session.Programmversion, 3);
-        QVERIFY(s.main().form()->grpBoxLogin->isVisible());
-        QVERIFY(!s.main().form()->grpBoxCode->isVisible());
-        QVERIFY(s.main().form()->ABtnBeenden->isVisible());
+        QVERIFY(MainControls(s.main()).grpBoxLogin->isVisible());
+        QVERIFY(!MainControls(s.main()).grpBoxCode->isVisible());
+        QVERIFY(MainControls(s.main()).ABtnBeenden->isVisible());
     }
 
     void reportsConfigurationProblems_data()
@@ -214,7 +214,7 @@ private slots:
         QVERIFY(!s.main().terminationRequested());
         QVERIFY(!s.main().ctx.ZConn.isOpen());
         QVERIFY(!s.main().ctx.session.SoundPfad.isEmpty());
-        QVERIFY(s.main().form()->grpBoxLogin->isEnabled());
+        QVERIFY(MainControls(s.main()).grpBoxLogin->isEnabled());
         // The first query tries again and reports the connection error itself.
         QVERIFY_THROWS_EXCEPTION(DbConnectionError,
                                  s.main().ctx.ZConn.exec(QStringLiteral("SELECT 1")));
@@ -279,7 +279,7 @@ private slots:
     {
         Windows windows(m_markers.path());
         const QSize screen = QGuiApplication::screens().first()->geometry().size();
-        auto* ui = windows.main().form();
+        auto ui = MainControls::of(windows.main());
         QCOMPARE(ui->GrpBoxHimmel->size(), screen);
         QCOMPARE(ui->JvgGrpBoxMain->size(), QSize(1024, 768));
         QCOMPARE(ui->JvgGrpBoxMain->pos(),
@@ -325,7 +325,7 @@ private slots:
         });
         connect(about, &QDialog::finished, [&](int r) { answered = r; });
         answer.start(20);
-        QTest::mouseClick(windows.main().form()->PicQTX, Qt::LeftButton);
+        QTest::mouseClick(MainControls(windows.main()).PicQTX, Qt::LeftButton);
         QCOMPARE(answered, result);
         QVERIFY(!about->isVisible());
     }

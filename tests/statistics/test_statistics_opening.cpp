@@ -5,9 +5,9 @@
 #include "shell/TfrmZorvUserMain.h"
 #include "statistics/BarChart.h"
 #include "statistics/TfrmZorvUserStatistic.h"
+#include "support/MainControls.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
-#include "ui_TfrmZorvUserMain.h"
 
 #include <QDateEdit>
 #include <QLabel>
@@ -38,7 +38,7 @@ private slots:
         session.strCurrentUser = QStringLiteral("Lena");
         session.strCurrentUserName = QStringLiteral("Fischer");
         main.show();
-        main.form()->GrpBoxStatistik->show();
+        MainControls(main).GrpBoxStatistik->show();
 
         auto* day = frmZorvUserStatistic->findChild<QDateEdit*>(QStringLiteral("jvdtPickerToday"));
         auto* chart = frmZorvUserStatistic->findChild<BarChart*>(QStringLiteral("chartUmsatz"));
@@ -62,7 +62,7 @@ private slots:
 
         for (int opening = 0; opening < 2; ++opening) {
             lookThenClose();
-            QTest::mouseClick(main.form()->AdvGDIPPicture1, Qt::LeftButton);
+            QTest::mouseClick(MainControls(main).AdvGDIPPicture1, Qt::LeftButton);
             QVERIFY(wasModal);
             QCOMPARE(shownName, QStringLiteral("Lena Fischer"));
             QCOMPARE(shownDay, QDate::currentDate());
