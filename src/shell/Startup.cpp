@@ -14,8 +14,8 @@ Windows::Windows(const QString& localFolder)
     // The dialogs belong to the main window, so they close and go with it.
     frmZorvUserLettro = new TfrmZorvUserLettro(ctx, m_main.get());
     frmZorvUserSplash = new TfrmZorvUserSplash(m_main.get());
-    frmZorvUserStatistic = new TfrmZorvUserStatistic(ctx, m_main.get());
-    frmChangePassword = new TfrmChangePassword(ctx, m_main.get());
+    frmZorvUserStatistic = new TfrmZorvUserStatistic(ctx.ZConn, ctx.session, m_main.get());
+    frmChangePassword = new TfrmChangePassword(ctx.ZConn, ctx.session, m_main.get());
 }
 
 Windows::~Windows()
