@@ -284,7 +284,9 @@ private slots:
     {
         auto* selection = m_window->findChild<ExerciseSelection*>();
         selection->setTrainerOpener({});
-        TfrmZorvUserLettro trainer(m_window->ctx, m_window.get());
+        AppContext& ctx = m_window->ctx;
+        TfrmZorvUserLettro trainer(ctx.ZConn, ctx.session, ctx.records, ctx.mp3player,
+                                   m_window.get());
         frmZorvUserLettro = &trainer;
         // Closes the trainer once it is up; WordsSearch returns only then.
         bool wasOpen = false;
