@@ -261,6 +261,8 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
     StatisticsStore statistics(ctx.ZConn);
     SessionStart session(ctx.ZConn, ctx.session, ctx.settings, ctx.localData);
     session.setVerifyTimeout(50);
+    // Without an outbox, as the client writes when it has no local data folder.
+    const PracticeRecorder recorder{ctx.session, ctx.ZConn};
     int idealLogin = 0;    // the ideal's own login-history row
     int idealProgress = 0; // and progress row
     int exercise = 0;      // exercise of the current pupil's run
@@ -341,7 +343,7 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
                        {codeOf(exercise).toUtf8(), num(p.id), num(ctx.session.usr_login_id)});
          }},
         {QStringLiteral("trainer start: progress row"),
-         [&](const Pupil&) { QorWorkStart(ctx, ctx.session.intCode); },
+         [&](const Pupil&) { QorWorkStart(recorder, ctx.session.intCode); },
          [&](const Pupil& p) {
              ideal.run(
                  "start",
@@ -354,7 +356,7 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
              idealProgress = 1;
          }},
         {QStringLiteral("stage end: progress row update"),
-         [&](const Pupil&) { QorWorkEnd(ctx, 10, 2); },
+         [&](const Pupil&) { QorWorkEnd(recorder, 10, 2); },
          [&](const Pupil& p) {
              ideal.run("end",
                        "UPDATE usr_running_exercise SET usr_login_id = $1, usr_data_id = $2, "
@@ -370,7 +372,7 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
                  answers.append({QStringLiteral("falsch%1").arg(p.id),
                                  QString::number((exercise - 1) * 10 + 1 + i),
                                  QStringLiteral("3")});
-             QorWorkResults(ctx, exercise, answers);
+             QorWorkResults(recorder, exercise, answers);
          },
          [&](const Pupil& p) {
              ideal.run("wrong",

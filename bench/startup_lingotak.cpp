@@ -75,7 +75,7 @@ int main(int argc, char** argv)
 
         ExerciseStore(main.ctx.ZConn).loadWords(1, 10);
         QString sound = QStringLiteral("1_1");
-        PlayMP3(main.ctx, sound);
+        PlayMP3(main.ctx.mp3player, main.ctx.session.SoundPfad, main.ctx.ZConn, sound);
         const QDeadlineTimer deadline(10000);
         while (main.ctx.mp3player->playing() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

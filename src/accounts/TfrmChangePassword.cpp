@@ -3,9 +3,9 @@
 #include "ui_TfrmChangePassword.h"
 
 #include "accounts/AccountStore.h"
-#include "common/AppContext.h"
 #include "common/ErrorReport.h"
 #include "common/MessageService.h"
+#include "common/Session.h"
 #include "common/Text.h"
 #include "common/Wait.h"
 
@@ -25,8 +25,9 @@ void trimField(QLineEdit* field)
 
 } // namespace
 
-TfrmChangePassword::TfrmChangePassword(AppContext& ctx, QWidget* parent)
-    : QDialog(parent), m_ctx(ctx), ui(new Ui::TfrmChangePassword), Timer1(new QTimer(this))
+TfrmChangePassword::TfrmChangePassword(Database& conn, const Session& session, QWidget* parent)
+    : QDialog(parent), m_conn(conn), m_session(session), ui(new Ui::TfrmChangePassword),
+      Timer1(new QTimer(this))
 {
     ui->setupUi(this);
     setFixedSize(336, 242);
@@ -82,13 +83,13 @@ void TfrmChangePassword::BBtnGespeichertClick()
         return;
     }
 
-    AccountStore accounts(m_ctx.ZConn);
+    AccountStore accounts(m_conn);
     // Accounts that are inactive or still awaiting set-up, this one included, do not count.
     if (accounts.nameInUse(userName)) {
         showMessage(QStringLiteral("Der Ammeldename ist schon vergeben. Wähle einen anderen."));
         return;
     }
-    const int account = m_ctx.session.usr_data_id;
+    const int account = m_session.usr_data_id;
     if (!accounts.isActive(account))
         return;
 

@@ -2,20 +2,22 @@
 
 #include <QDialog>
 
-struct AppContext;
+class Database;
 class QTimer;
+struct Session;
 
 namespace Ui {
 class TfrmChangePassword;
 }
 
 // The account set-up form: a pupil whose account awaits set-up chooses the user
-// name and password to log in with from now on.
+// name and password to log in with from now on. The account is the one logged in to
+// session; the new name and password are stored through conn.
 class TfrmChangePassword : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmChangePassword(AppContext& ctx, QWidget* parent = nullptr);
+    TfrmChangePassword(Database& conn, const Session& session, QWidget* parent = nullptr);
     ~TfrmChangePassword() override;
 
     void FormShow();
@@ -36,7 +38,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    AppContext& m_ctx;
+    Database& m_conn;
+    const Session& m_session;
     Ui::TfrmChangePassword* ui;
     QTimer* Timer1;
     bool m_showingSaved = false;

@@ -7,8 +7,8 @@
 class Mp3Player;
 class PracticeRecords;
 
-// What the main window owns and every subsystem works with: the session fields,
-// the settings, the one connection and the one sound player.
+// What the main window owns: the session fields, the settings, the one connection and
+// the one sound player. Its windows receive only the parts they use.
 struct AppContext
 {
     Session session;

@@ -1,7 +1,6 @@
 #include "common/libZorv.h"
 
 #include "audio/Mp3Player.h"
-#include "common/AppContext.h"
 #include "common/MessageService.h"
 #include "common/Wait.h"
 #include "store/Database.h"
@@ -53,32 +52,31 @@ bool ContainsOnly(const QString& text, const QString& allowed)
     return true;
 }
 
-void PlayMP3(AppContext& ctx, QString& name)
+void PlayMP3(Mp3Player* player, const QString& soundFolder, Database& errorLog, QString& name)
 {
-    if (!ctx.mp3player)
-        return; // no player in this context: silence
-    Mp3Player& player = *ctx.mp3player;
+    if (!player)
+        return; // no player: silence
     try {
-        if (player.playing()) {
-            player.stop();
+        if (player->playing()) {
+            player->stop();
             processMessages();
-            player.eject();
+            player->eject();
             processMessages();
         }
-        player.close();
-        player.setFileName(ctx.session.SoundPfad + name + QStringLiteral(".mp3"));
-        player.open();
-        player.play();
+        player->close();
+        player->setFileName(soundFolder + name + QStringLiteral(".mp3"));
+        player->open();
+        player->play();
     } catch (const SoundClosed&) {
         return; // its window closed while the file loaded: no log row, no fallback
     } catch (const std::exception&) {
-        SaveQORErrors(ctx.ZConn, QStringLiteral("Sounddatei fehlt: ") + name, 100, 1, true);
+        SaveQORErrors(errorLog, QStringLiteral("Sounddatei fehlt: ") + name, 100, 1, true);
         try {
-            name = ctx.session.SoundPfad + QStringLiteral("Standard.mp3");
-            player.close();
-            player.setFileName(name);
-            player.open();
-            player.play();
+            name = soundFolder + QStringLiteral("Standard.mp3");
+            player->close();
+            player->setFileName(name);
+            player->open();
+            player->play();
         } catch (const std::exception&) {
             // Silence: the caller's wait ends at once because nothing plays.
         }

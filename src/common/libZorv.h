@@ -3,7 +3,7 @@
 #include <QString>
 
 class Database;
-struct AppContext;
+class Mp3Player;
 
 // Number of the system-wide application data folder.
 constexpr int CSIDL_COMMON_APPDATA = 35;
@@ -21,7 +21,8 @@ bool SaveQORErrors(Database& conn, const QString& description, int errorNumber, 
 // of allowed.
 bool ContainsOnly(const QString& text, const QString& allowed);
 
-// Starts playing SoundPfad + name + ".mp3" and returns at once. When that fails, logs
-// "Sounddatei fehlt: " + name and plays the fallback "Standard.mp3"; name then holds
-// the fallback's full path. Without a player in ctx nothing plays.
-void PlayMP3(AppContext& ctx, QString& name);
+// Starts playing soundFolder + name + ".mp3" on player and returns at once. When that
+// fails, logs "Sounddatei fehlt: " + name through errorLog and plays the fallback
+// "Standard.mp3"; name then holds the fallback's full path. Without a player nothing
+// plays. soundFolder ends with "/" (the session's SoundPfad).
+void PlayMP3(Mp3Player* player, const QString& soundFolder, Database& errorLog, QString& name);

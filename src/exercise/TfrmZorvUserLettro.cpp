@@ -2,9 +2,9 @@
 
 #include "ui_TfrmZorvUserLettro.h"
 
-#include "common/AppContext.h"
 #include "common/ErrorReport.h"
 #include "common/Pictures.h"
+#include "common/Session.h"
 #include "common/Text.h"
 #include "common/Wait.h"
 #include "common/WindowFrame.h"
@@ -49,8 +49,10 @@ QFont wordFont()
 
 } // namespace
 
-TfrmZorvUserLettro::TfrmZorvUserLettro(AppContext& ctx, QWidget* parent)
-    : QDialog(parent), m_session(ctx.session), ui(new Ui::TfrmZorvUserLettro), m_flow(ctx, *this)
+TfrmZorvUserLettro::TfrmZorvUserLettro(Database& conn, Session& session, PracticeRecords* records,
+                                       Mp3Player* player, QWidget* parent)
+    : QDialog(parent), m_session(session), ui(new Ui::TfrmZorvUserLettro),
+      m_flow(conn, session, records, player, *this)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

@@ -4,7 +4,6 @@
 
 #include <QDialog>
 
-struct AppContext;
 class QKeyEvent;
 class QLabel;
 class QTimer;
@@ -15,12 +14,13 @@ class TfrmZorvUserLettro;
 
 // The word trainer window: draws each word with its translation and context and
 // forwards the pupil's input to its TrainerRun, which runs the stages, records and
-// sounds. Shown modally once per exercise.
+// sounds with what the window is given. Shown modally once per exercise.
 class TfrmZorvUserLettro : public QDialog, private TrainerView
 {
     Q_OBJECT
 public:
-    explicit TfrmZorvUserLettro(AppContext& ctx, QWidget* parent = nullptr);
+    TfrmZorvUserLettro(Database& conn, Session& session, PracticeRecords* records,
+                       Mp3Player* player, QWidget* parent = nullptr);
     ~TfrmZorvUserLettro() override;
 
     const Trainer& trainer() const { return m_flow.trainer(); }

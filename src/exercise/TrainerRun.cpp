@@ -1,8 +1,8 @@
 #include "exercise/TrainerRun.h"
 
 #include "audio/Mp3Player.h"
-#include "common/AppContext.h"
 #include "common/MessageService.h"
+#include "common/Session.h"
 #include "common/Wait.h"
 #include "common/libZorv.h"
 #include "exercise/GapText.h"
@@ -18,11 +18,16 @@ const QString DoneMessage = QStringLiteral("Toll, alle Übungen wurden von Dir a
 
 } // namespace
 
-TrainerRun::TrainerRun(AppContext& ctx, TrainerView& view) : m_ctx(ctx), m_view(view) {}
+TrainerRun::TrainerRun(Database& conn, Session& session, PracticeRecords* records,
+                       Mp3Player* player, TrainerView& view)
+    : m_session(session), m_conn(conn), m_recorder{session, conn, records}, m_player(player),
+      m_view(view)
+{
+}
 
 void TrainerRun::begin()
 {
-    const Session& s = m_ctx.session;
+    const Session& s = m_session;
     ++m_run;
     m_trainer.prepare(s.STRActiveWord, s.WorteGesamt);
     WorkTimer = 0;
@@ -37,7 +42,7 @@ void TrainerRun::start()
     m_view.repaintPanel(TrainerView::Panel::German);
     if (!pump(run))
         return;
-    QorWorkStart(m_ctx, m_ctx.session.intCode);
+    QorWorkStart(m_recorder, m_session.intCode);
     if (!waitFor(run, [this] { return !playing(); }))
         return;
     step();
@@ -56,7 +61,7 @@ void TrainerRun::step()
         const int stage = m_trainer.enterNextStage();
         m_view.showLook(stage > 1);
         if (stage > 1)
-            QorWorkEnd(m_ctx, m_trainer.wordCount(), m_trainer.state().words_wrong);
+            QorWorkEnd(m_recorder, m_trainer.wordCount(), m_trainer.state().words_wrong);
         if (stage == 3)
             m_view.shiftForStage3();
     }
@@ -94,7 +99,7 @@ void TrainerRun::step()
     } else if (st.Stufe == 3) {
         WorkTimer = 0;
         m_view.enableAnswer(false);
-        if (!waitFor(run, [this] { return WorkTimer >= m_ctx.session.word_visible_time; }))
+        if (!waitFor(run, [this] { return WorkTimer >= m_session.word_visible_time; }))
             return;
         m_view.clearEnglishWord();
         m_view.enableAnswer(true);
@@ -115,10 +120,10 @@ void TrainerRun::endRun()
     if (!pump(run))
         return;
 
-    const Session& s = m_ctx.session;
+    const Session& s = m_session;
     const QList<WrongAnswer> answers = m_trainer.takeErgebnis();
     if (!s.exercise_done)
-        QorWorkResults(m_ctx, s.intCode, answers);
+        QorWorkResults(m_recorder, s.intCode, answers);
 
     showMessage(DoneMessage);
     processMessages();
@@ -196,8 +201,8 @@ void TrainerRun::close()
     // neither start the run nor record or play anything.
     m_closing = true;
     ++m_run;
-    if (m_ctx.mp3player)
-        m_ctx.mp3player->close();
+    if (m_player)
+        m_player->close();
     processMessages();
     m_closing = false;
 }
@@ -216,12 +221,12 @@ bool TrainerRun::waitFor(int run, const std::function<bool()>& done)
 
 bool TrainerRun::playing() const
 {
-    return m_ctx.mp3player && m_ctx.mp3player->playing();
+    return m_player && m_player->playing();
 }
 
 bool TrainerRun::playAndWait(int run)
 {
-    if (m_ctx.mp3player && alive(run))
-        PlayMP3(m_ctx, SoundFile);
+    if (m_player && alive(run))
+        PlayMP3(m_player, m_session.SoundPfad, m_conn, SoundFile);
     return waitFor(run, [this] { return !playing(); });
 }

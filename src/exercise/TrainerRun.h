@@ -1,11 +1,15 @@
 #pragma once
 
 #include "exercise/Trainer.h"
+#include "exercise/libZorvUser.h"
 
 #include <QString>
 #include <functional>
 
-struct AppContext;
+class Database;
+class Mp3Player;
+class PracticeRecords;
+struct Session;
 
 // What a run asks of the trainer window. The window draws; it decides nothing.
 class TrainerView
@@ -50,13 +54,19 @@ public:
 // One run of the word trainer: the three stages, the next word, the progress records,
 // the wrong answers at the end and the sounds, driving a TrainerView.
 //
+// The session gives the word list, the exercise and the sound folder, and keeps the
+// running attempt's key. The records go through the outbox records, or straight to
+// conn when it is null; conn also takes the log row of a missing sound. Without a
+// player nothing plays.
+//
 // Every wait lets messages run, so input and a close can arrive nested inside a step.
 // A run is alive until its window closes or the next showing begins a new one; after
 // every wait the step goes on only while its run is alive.
 class TrainerRun
 {
 public:
-    TrainerRun(AppContext& ctx, TrainerView& view);
+    TrainerRun(Database& conn, Session& session, PracticeRecords* records, Mp3Player* player,
+               TrainerView& view);
 
     // A new run over the session's word list; nothing is asked yet.
     void begin();
@@ -90,7 +100,10 @@ private:
     bool playing() const;
     void endRun();
 
-    AppContext& m_ctx;
+    Session& m_session;
+    Database& m_conn;
+    PracticeRecorder m_recorder;
+    Mp3Player* m_player;
     TrainerView& m_view;
     Trainer m_trainer;
     QString SoundFile;

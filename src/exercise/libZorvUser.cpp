@@ -1,7 +1,7 @@
 #include "exercise/libZorvUser.h"
 
-#include "common/AppContext.h"
 #include "common/MessageService.h"
+#include "common/Session.h"
 #include "exercise/ExerciseStore.h"
 #include "exercise/PracticeRecords.h"
 #include "store/LtError.h"
@@ -10,31 +10,31 @@
 #include <QUuid>
 #include <exception>
 
-void QorWorkStart(AppContext& ctx, int exerciseId)
+void QorWorkStart(const PracticeRecorder& to, int exerciseId)
 {
-    if (ctx.records) {
-        ctx.records->start(ctx.session, exerciseId);
+    if (to.records) {
+        to.records->start(to.session, exerciseId);
         return;
     }
-    Session& s = ctx.session;
+    Session& s = to.session;
     // The key of an earlier attempt must never receive this attempt's counts.
     s.usr_running_exercise_id = 0;
     try {
-        s.usr_running_exercise_id = ExerciseStore(ctx.ZConn).insertProgressStart(
+        s.usr_running_exercise_id = ExerciseStore(to.conn).insertProgressStart(
             s.usr_login_id, s.usr_data_id, exerciseId, QDateTime::currentDateTime());
     } catch (const std::exception&) {
         showMessage(QStringLiteral("WorkStart meldet ein Problem"));
     }
 }
 
-void QorWorkEnd(AppContext& ctx, int editWords, int wrongCount)
+void QorWorkEnd(const PracticeRecorder& to, int editWords, int wrongCount)
 {
-    if (ctx.records) {
-        ctx.records->stageEnd(ctx.session, editWords, wrongCount);
+    if (to.records) {
+        to.records->stageEnd(to.session, editWords, wrongCount);
         return;
     }
-    Session& s = ctx.session;
-    ExerciseStore store(ctx.ZConn);
+    Session& s = to.session;
+    ExerciseStore store(to.conn);
     try {
         const QDateTime now = QDateTime::currentDateTime();
         const bool updated =
@@ -52,36 +52,37 @@ void QorWorkEnd(AppContext& ctx, int editWords, int wrongCount)
     }
 }
 
-void QorWorkResult(AppContext& ctx, int exerciseId, int wordId, int stage, const QString& input)
+void QorWorkResult(const PracticeRecorder& to, int exerciseId, int wordId, int stage,
+                   const QString& input)
 {
-    if (ctx.records) {
-        ctx.records->wrongAnswer(ctx.session, exerciseId, wordId, stage, input);
+    if (to.records) {
+        to.records->wrongAnswer(to.session, exerciseId, wordId, stage, input);
         return;
     }
-    const Session& s = ctx.session;
+    const Session& s = to.session;
     try {
-        ExerciseStore(ctx.ZConn).insertWrongAnswer(s.usr_login_id, wordId, stage, exerciseId, input,
-                                                   s.usr_data_id);
+        ExerciseStore(to.conn).insertWrongAnswer(s.usr_login_id, wordId, stage, exerciseId, input,
+                                                 s.usr_data_id);
     } catch (const std::exception&) {
         showMessage(QStringLiteral("Result-Problem"));
     }
 }
 
-void QorWorkResults(AppContext& ctx, int exerciseId, const QList<WrongAnswer>& answers)
+void QorWorkResults(const PracticeRecorder& to, int exerciseId, const QList<WrongAnswer>& answers)
 {
-    if (ctx.records) {
+    if (to.records) {
         // The outbox keeps each answer with its receipt until the server has it.
         for (const WrongAnswer& a : answers)
-            ctx.records->wrongAnswer(ctx.session, exerciseId, a.wordId.toInt(), a.stage.toInt(),
-                                     a.input);
+            to.records->wrongAnswer(to.session, exerciseId, a.wordId.toInt(), a.stage.toInt(),
+                                    a.input);
         return;
     }
-    const Session& s = ctx.session;
+    const Session& s = to.session;
     QList<ExerciseStore::WrongAnswerRow> rows;
     rows.reserve(answers.size());
     for (const WrongAnswer& a : answers)
         rows.append({a.wordId.toInt(), a.stage.toInt(), a.input, QUuid::createUuid()});
-    ExerciseStore store(ctx.ZConn);
+    ExerciseStore store(to.conn);
     try {
         try {
             store.insertWrongAnswers(s.usr_login_id, s.usr_data_id, exerciseId, rows);

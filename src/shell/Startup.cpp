@@ -11,11 +11,13 @@ Windows::Windows(const QString& localFolder)
     m_main = std::make_unique<TfrmZorvUserMain>(nullptr, localFolder);
     frmZorvUserMain = m_main.get();
     AppContext& ctx = m_main->ctx;
-    // The dialogs belong to the main window, so they close and go with it.
-    frmZorvUserLettro = new TfrmZorvUserLettro(ctx, m_main.get());
+    // The dialogs belong to the main window, so they close and go with it. They take
+    // the player and the outbox the main window has made by now.
+    frmZorvUserLettro =
+        new TfrmZorvUserLettro(ctx.ZConn, ctx.session, ctx.records, ctx.mp3player, m_main.get());
     frmZorvUserSplash = new TfrmZorvUserSplash(m_main.get());
-    frmZorvUserStatistic = new TfrmZorvUserStatistic(ctx, m_main.get());
-    frmChangePassword = new TfrmChangePassword(ctx, m_main.get());
+    frmZorvUserStatistic = new TfrmZorvUserStatistic(ctx.ZConn, ctx.session, m_main.get());
+    frmChangePassword = new TfrmChangePassword(ctx.ZConn, ctx.session, m_main.get());
 }
 
 Windows::~Windows()

@@ -2,10 +2,10 @@
 
 #include "ui_TfrmZorvUserStatistic.h"
 
-#include "common/AppContext.h"
 #include "common/ErrorReport.h"
 #include "common/MessageService.h"
 #include "common/Pictures.h"
+#include "common/Session.h"
 
 #include <QHeaderView>
 #include <QScreen>
@@ -24,8 +24,9 @@ constexpr int StageDistance = 5;
 
 } // namespace
 
-TfrmZorvUserStatistic::TfrmZorvUserStatistic(AppContext& ctx, QWidget* parent)
-    : QDialog(parent), m_ctx(ctx), ui(new Ui::TfrmZorvUserStatistic), m_store(ctx.ZConn)
+TfrmZorvUserStatistic::TfrmZorvUserStatistic(Database& conn, const Session& session,
+                                             QWidget* parent)
+    : QDialog(parent), m_session(session), ui(new Ui::TfrmZorvUserStatistic), m_store(conn)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -102,7 +103,7 @@ void TfrmZorvUserStatistic::showEvent(QShowEvent* event)
 
 void TfrmZorvUserStatistic::FormShow()
 {
-    const Session& session = m_ctx.session;
+    const Session& session = m_session;
     ui->lblCurrentUser->setText(session.strCurrentUser + u' ' + session.strCurrentUserName);
     if (session.DemoUser)
         showMessage(QStringLiteral("Bei der Demo ist die Auswertung beispielhaft."));
@@ -125,11 +126,10 @@ void TfrmZorvUserStatistic::btnGetTagesStatClick()
     BarChart* chart = ui->chartUmsatz;
     chart->clearPoints();
 
-    if (m_ctx.session.DemoUser)
+    if (m_session.DemoUser)
         ui->jvdtPickerToday->setDate(DemoDay);
 
-    const DayValues values =
-        m_store.dayValues(m_ctx.session.usr_data_id, ui->jvdtPickerToday->date());
+    const DayValues values = m_store.dayValues(m_session.usr_data_id, ui->jvdtPickerToday->date());
     // A day without words worked on keeps the chart empty.
     if (values.wordCount > 0) {
         QList<QList<QPointF>> points(chart->series().size());
@@ -146,7 +146,7 @@ void TfrmZorvUserStatistic::btnGetTagesStatClick()
 void TfrmZorvUserStatistic::Image1Click()
 {
     const std::optional<QDate> day =
-        m_store.previousPracticeDay(m_ctx.session.usr_data_id, ui->jvdtPickerToday->date());
+        m_store.previousPracticeDay(m_session.usr_data_id, ui->jvdtPickerToday->date());
     if (day)
         ui->jvdtPickerToday->setDate(*day);
     else
@@ -157,7 +157,7 @@ void TfrmZorvUserStatistic::Image1Click()
 void TfrmZorvUserStatistic::Image3Click()
 {
     const std::optional<QDate> day =
-        m_store.latestPracticeDayAfter(m_ctx.session.usr_data_id, ui->jvdtPickerToday->date());
+        m_store.latestPracticeDayAfter(m_session.usr_data_id, ui->jvdtPickerToday->date());
     if (day)
         ui->jvdtPickerToday->setDate(*day);
     else
@@ -171,7 +171,7 @@ void TfrmZorvUserStatistic::btnGetWordsStatClick()
         wordList(stage)->setRowCount(0);
     ui->ProgressBar1->setValue(0);
 
-    if (m_ctx.session.DemoUser) {
+    if (m_session.DemoUser) {
         ui->JvdtPickerStart->setDate(DemoDay);
         ui->JvDtPickerEnd->setDate(DemoDay);
     }
@@ -179,7 +179,7 @@ void TfrmZorvUserStatistic::btnGetWordsStatClick()
     const QDate first = ui->JvdtPickerStart->date();
     const QDate last = ui->JvDtPickerEnd->date();
     const std::array<QList<WrongWord>, 3> stages =
-        m_store.wrongWords(m_ctx.session.usr_data_id, first, last);
+        m_store.wrongWords(m_session.usr_data_id, first, last);
     for (int stage = 1; stage <= 3; ++stage) {
         const QList<WrongWord>& words = stages[stage - 1];
         QTableWidget* list = wordList(stage);

@@ -5,8 +5,9 @@
 #include <QDialog>
 #include <array>
 
-struct AppContext;
+class Database;
 class QTableWidget;
+struct Session;
 
 namespace Ui {
 class TfrmZorvUserStatistic;
@@ -14,12 +15,12 @@ class TfrmZorvUserStatistic;
 
 // The statistics window: the chart of one practice day per stage ("Tagesstatistik")
 // and the wrongly written words per stage over a range of days ("Wörter"). It reads
-// the logged-in pupil's rows and never writes.
+// the rows of the pupil logged in to session through conn, and never writes.
 class TfrmZorvUserStatistic : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmZorvUserStatistic(AppContext& ctx, QWidget* parent = nullptr);
+    TfrmZorvUserStatistic(Database& conn, const Session& session, QWidget* parent = nullptr);
     ~TfrmZorvUserStatistic() override;
 
     // The day the demonstration account always sees.
@@ -43,7 +44,7 @@ protected:
 private:
     QTableWidget* wordList(int stage) const;
 
-    AppContext& m_ctx;
+    const Session& m_session;
     Ui::TfrmZorvUserStatistic* ui;
     StatisticsStore m_store;
     // The chart's series for stages 1, 2 and 3.

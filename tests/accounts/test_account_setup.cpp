@@ -27,7 +27,7 @@ struct SetUpForm
     {
         ctx.ZConn.setParams(db);
         ctx.session.usr_data_id = account;
-        form = std::make_unique<TfrmChangePassword>(ctx);
+        form = std::make_unique<TfrmChangePassword>(ctx.ZConn, ctx.session);
         form->show();
         QApplication::setActiveWindow(form.get());
     }

@@ -6,7 +6,9 @@
 #include "accounts/LoginController.h"
 #include "accounts/Passwords.h"
 #include "accounts/TfrmChangePassword.h"
-#include "common/AppContext.h"
+#include "common/AppSettings.h"
+#include "common/Session.h"
+#include "store/Database.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
 
@@ -72,10 +74,16 @@ struct LoginBoxUnderTest
         return spy.size() == 1 && spy.at(0).at(0).toBool();
     }
 
-    AppContext ctx;
+    struct
+    {
+        Database ZConn;
+        Session session;
+        AppSettings settings;
+        QString localData; // no login note
+    } ctx;
     LoginBox box;
     LoginController login{box, ctx.ZConn, ctx.session, ctx.settings, ctx.localData};
-    TfrmChangePassword setUpForm{ctx, &box};
+    TfrmChangePassword setUpForm{ctx.ZConn, ctx.session, &box};
     QSignalSpy passwordAccepted{&login, &LoginController::passwordAccepted};
     QSignalSpy loggedIn{&login, &LoginController::loggedIn};
     QSignalSpy demonstrationChosen{&login, &LoginController::demonstrationChosen};

@@ -1,8 +1,8 @@
 // Playing a word or sentence by its sound name, with the error log and the fallback.
 #include "SoundFiles.h"
 #include "audio/QtMp3Player.h"
-#include "common/AppContext.h"
 #include "common/libZorv.h"
+#include "store/Database.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
 
@@ -106,20 +106,19 @@ private slots:
 
         RecordingMessages messages;
         QtMp3Player player;
-        AppContext ctx;
-        ctx.ZConn.setParams(m_db->params());
-        ctx.mp3player = &player;
-        ctx.session.SoundPfad = folder(sounds);
+        Database conn;
+        conn.setParams(m_db->params());
+        const QString soundFolder = folder(sounds);
 
         QString soundName = name;
         QElapsedTimer clock;
         clock.start();
-        PlayMP3(ctx, soundName);
+        PlayMP3(&player, soundFolder, conn, soundName);
         const qint64 callMs = clock.elapsed();
 
-        QCOMPARE(player.fileName(), ctx.session.SoundPfad + played);
+        QCOMPARE(player.fileName(), soundFolder + played);
         // The name is replaced by the fallback's path when the fallback was tried.
-        QCOMPARE(soundName, logged ? ctx.session.SoundPfad + QStringLiteral("Standard.mp3") : name);
+        QCOMPARE(soundName, logged ? soundFolder + QStringLiteral("Standard.mp3") : name);
 
         if (heard.isEmpty()) {
             QVERIFY(!player.playing()); // nothing to wait for
@@ -150,19 +149,18 @@ private slots:
     void aNewSoundStopsTheOneThatPlays()
     {
         QtMp3Player player;
-        AppContext ctx;
-        ctx.ZConn.setParams(m_db->params());
-        ctx.mp3player = &player;
-        ctx.session.SoundPfad = folder(QStringLiteral("full"));
+        Database conn;
+        conn.setParams(m_db->params());
+        const QString soundFolder = folder(QStringLiteral("full"));
 
         QString sentence = QStringLiteral("4711_2");
-        PlayMP3(ctx, sentence);
+        PlayMP3(&player, soundFolder, conn, sentence);
         QTest::qWait(400);
         QVERIFY(player.playing());
 
         QString word = QStringLiteral("4711_1");
-        PlayMP3(ctx, word);
-        QCOMPARE(player.fileName(), ctx.session.SoundPfad + QStringLiteral("4711_1.mp3"));
+        PlayMP3(&player, soundFolder, conn, word);
+        QCOMPARE(player.fileName(), soundFolder + QStringLiteral("4711_1.mp3"));
         QVERIFY(player.playing());
         // The wait now lasts as long as the word, not the rest of the sentence.
         const qint64 waited = waitForEnd(player, m_ms.value(QStringLiteral("4711_2")));
@@ -176,21 +174,20 @@ private slots:
     {
         RecordingMessages messages;
         QtMp3Player player;
-        AppContext ctx;
-        ctx.ZConn.setParams(m_db->params());
-        ctx.mp3player = &player;
-        ctx.session.SoundPfad = folder(QStringLiteral("full"));
+        Database conn;
+        conn.setParams(m_db->params());
+        const QString soundFolder = folder(QStringLiteral("full"));
 
         m_db->run(QStringLiteral("ALTER TABLE error_report RENAME TO error_report_away"));
         QString name = QStringLiteral("4799_2");
-        PlayMP3(ctx, name);
+        PlayMP3(&player, soundFolder, conn, name);
         m_db->run(QStringLiteral("ALTER TABLE error_report_away RENAME TO error_report"));
 
         QCOMPARE(messages.shown.size(), 1);
         QVERIFY(messages.shown.first().text.startsWith(QStringLiteral("Exception class name = ")));
         QVERIFY(
             messages.shown.first().text.contains(QStringLiteral("\r\n700 Exception message = ")));
-        QCOMPARE(player.fileName(), ctx.session.SoundPfad + QStringLiteral("Standard.mp3"));
+        QCOMPARE(player.fileName(), soundFolder + QStringLiteral("Standard.mp3"));
         QVERIFY(player.playing());
         QVERIFY(waitForEnd(player, m_ms.value(QStringLiteral("Standard")) + 3000) >= 0);
     }

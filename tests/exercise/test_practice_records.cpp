@@ -2,10 +2,11 @@
 // wait while the server is out of reach and follow in order once it answers, at the
 // next record, on the timer or at the next start; messages only for records that
 // cannot even be queued; refusals reported once in the error log.
-#include "common/AppContext.h"
+#include "common/Session.h"
 #include "exercise/Outbox.h"
 #include "exercise/PracticeRecords.h"
 #include "exercise/libZorvUser.h"
+#include "store/Database.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
 
@@ -35,30 +36,31 @@ class PracticeRecordsTest : public QObject
 private:
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<QTemporaryDir> m_local;
-    std::unique_ptr<AppContext> m_ctx;
+    std::unique_ptr<Database> m_conn;
+    Session m_session;
     std::unique_ptr<PracticeRecords> m_records;
     std::unique_ptr<RecordingMessages> m_messages;
 
-    Session& session() { return m_ctx->session; }
+    Session& session() { return m_session; }
+    PracticeRecorder recorder() { return {m_session, *m_conn, m_records.get()}; }
     QString outboxFile() const { return Outbox::fileIn(m_local->path()); }
 
     void openRecords()
     {
         m_records =
-            std::make_unique<PracticeRecords>(m_ctx->ZConn, std::make_unique<Outbox>(outboxFile()));
-        m_ctx->records = m_records.get();
+            std::make_unique<PracticeRecords>(*m_conn, std::make_unique<Outbox>(outboxFile()));
     }
 
     // The program's connection loses its server, or finds it again.
     void serverAway()
     {
-        m_ctx->ZConn.close();
+        m_conn->close();
         ConnectionParams p = m_db->params();
         p.port = closedPort();
         p.connectTimeoutSeconds = 1;
-        m_ctx->ZConn.setParams(p);
+        m_conn->setParams(p);
     }
-    void serverBack() { m_ctx->ZConn.setParams(m_db->params()); }
+    void serverBack() { m_conn->setParams(m_db->params()); }
 
     int count(const QString& sql) { return m_db->query(sql).integer(QStringLiteral("n")); }
     int progressRows()
@@ -70,12 +72,12 @@ private:
     // A whole attempt: start, three stage ends, two wrong answers.
     void practise()
     {
-        QorWorkStart(*m_ctx, 1);
-        QorWorkEnd(*m_ctx, 3, 1);
-        QorWorkEnd(*m_ctx, 3, 1);
-        QorWorkEnd(*m_ctx, 3, 2);
-        QorWorkResult(*m_ctx, 1, 10, 1, QStringLiteral("hous"));
-        QorWorkResult(*m_ctx, 1, 11, 3, QStringLiteral("tre'e"));
+        QorWorkStart(recorder(), 1);
+        QorWorkEnd(recorder(), 3, 1);
+        QorWorkEnd(recorder(), 3, 1);
+        QorWorkEnd(recorder(), 3, 2);
+        QorWorkResult(recorder(), 1, 10, 1, QStringLiteral("hous"));
+        QorWorkResult(recorder(), 1, 11, 3, QStringLiteral("tre'e"));
     }
 
     void verifyOneCompleteAttempt()
@@ -114,8 +116,9 @@ private slots:
     {
         m_db->clear();
         m_local = std::make_unique<QTemporaryDir>();
-        m_ctx = std::make_unique<AppContext>();
-        m_ctx->ZConn.setParams(m_db->params());
+        m_conn = std::make_unique<Database>();
+        m_conn->setParams(m_db->params());
+        m_session = Session();
         m_messages = std::make_unique<RecordingMessages>();
         session().usr_login_id = 5;
         session().usr_data_id = 7;
@@ -127,7 +130,7 @@ private slots:
     {
         m_records.reset();
         m_messages.reset();
-        m_ctx.reset();
+        m_conn.reset();
     }
 
     void recordsGoStraightOnWhileTheServerAnswers()
@@ -159,7 +162,7 @@ private slots:
         QCOMPARE(progressRows(), 0);
 
         if (resume == QLatin1String("record")) {
-            QorWorkResult(*m_ctx, 1, 12, 3, QStringLiteral("late"));
+            QorWorkResult(recorder(), 1, 12, 3, QStringLiteral("late"));
             QCOMPARE(wrongRows(), 3);
             m_db->run(QStringLiteral("DELETE FROM usr_running_login WHERE usr_input = 'late'"));
         } else if (resume == QLatin1String("timer")) {
@@ -182,10 +185,10 @@ private slots:
         serverBack();
         // The next exercise starts while the first still waits: both go, in order.
         session().intCode = 2;
-        QorWorkStart(*m_ctx, 2);
+        QorWorkStart(recorder(), 2);
         const int second = session().usr_running_exercise_id;
         QVERIFY(second > 0);
-        QorWorkEnd(*m_ctx, 4, 0);
+        QorWorkEnd(recorder(), 4, 0);
         QCOMPARE(progressRows(), 2);
         const Rows row = m_db->query(
             QStringLiteral("SELECT type_exercise_id, edit_words, words_wrong "
@@ -209,7 +212,7 @@ private slots:
         QVERIFY(m_messages->shown.isEmpty());
 
         // Each is in the error log once, also after further records and a restart.
-        QorWorkResult(*m_ctx, 1, 12, 3, QStringLiteral("late"));
+        QorWorkResult(recorder(), 1, 12, 3, QStringLiteral("late"));
         m_records.reset();
         openRecords();
         m_records->flush();

@@ -1,7 +1,8 @@
 // The progress rows of an attempt and the wrong-answer rows, with the messages of
 // their guarded steps.
-#include "common/AppContext.h"
+#include "common/Session.h"
 #include "exercise/libZorvUser.h"
+#include "store/Database.h"
 #include "support/FaultProxy.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
@@ -28,10 +29,13 @@ class ProgressRecordsTest : public QObject
 
 private:
     std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<AppContext> m_ctx;
+    std::unique_ptr<Database> m_conn;
+    Session m_session;
     std::unique_ptr<RecordingMessages> m_messages;
 
-    Session& session() { return m_ctx->session; }
+    Session& session() { return m_session; }
+    // Without an outbox: every record goes straight to the database.
+    PracticeRecorder recorder() { return {m_session, *m_conn}; }
 
     Rows progressRows() { return m_db->query(ProgressColumns + QStringLiteral("ORDER BY 1")); }
     Rows progressRow(int id)
@@ -69,8 +73,9 @@ private slots:
     void init()
     {
         m_db->clear();
-        m_ctx = std::make_unique<AppContext>();
-        m_ctx->ZConn.setParams(m_db->params());
+        m_conn = std::make_unique<Database>();
+        m_conn->setParams(m_db->params());
+        m_session = Session();
         m_messages = std::make_unique<RecordingMessages>();
         session().usr_login_id = 5;
         session().usr_data_id = 7;
@@ -81,7 +86,7 @@ private slots:
     void cleanup()
     {
         m_messages.reset();
-        m_ctx.reset();
+        m_conn.reset();
     }
 
     void aRunKeepsOneProgressRowUpToDate_data()
@@ -97,7 +102,7 @@ private slots:
         session().usr_login_id = usrLoginId;
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
 
-        QorWorkStart(*m_ctx, 1);
+        QorWorkStart(recorder(), 1);
         const int key = session().usr_running_exercise_id;
         QVERIFY(key > 0);
         Rows row = progressRows();
@@ -118,7 +123,7 @@ private slots:
         // Stage ends 1, 2 and 3 overwrite the counts of the same row.
         const QList<QPair<int, int>> stageEnds{{3, 1}, {3, 1}, {3, 4}};
         for (const auto& [editWords, wrong] : stageEnds) {
-            QorWorkEnd(*m_ctx, editWords, wrong);
+            QorWorkEnd(recorder(), editWords, wrong);
             row = progressRows();
             QCOMPARE(row.count(), 1);
             QCOMPARE(row.integer(QStringLiteral("edit_words")), editWords);
@@ -134,13 +139,13 @@ private slots:
 
     void aRepeatedExerciseGetsARowOfItsOwn()
     {
-        QorWorkStart(*m_ctx, 1);
+        QorWorkStart(recorder(), 1);
         const int first = session().usr_running_exercise_id;
-        QorWorkEnd(*m_ctx, 3, 2);
-        QorWorkStart(*m_ctx, 1);
+        QorWorkEnd(recorder(), 3, 2);
+        QorWorkStart(recorder(), 1);
         const int second = session().usr_running_exercise_id;
         QVERIFY(second > 0 && second != first);
-        QorWorkEnd(*m_ctx, 3, 0);
+        QorWorkEnd(recorder(), 3, 0);
         QCOMPARE(progressRow(first).integer(QStringLiteral("words_wrong")), 2);
         QCOMPARE(progressRow(second).integer(QStringLiteral("words_wrong")), 0);
         QCOMPARE(progressRows().count(), 2);
@@ -149,23 +154,23 @@ private slots:
     void aStageEndWithoutItsOwnRowAddsIt()
     {
         // An earlier attempt of this run, complete.
-        QorWorkStart(*m_ctx, 1);
+        QorWorkStart(recorder(), 1);
         const int earlier = session().usr_running_exercise_id;
-        QorWorkEnd(*m_ctx, 3, 1);
+        QorWorkEnd(recorder(), 3, 1);
 
         // The next attempt's start fails; its stage ends must not touch the earlier row.
         session().intCode = 2;
         refuse(QStringLiteral("INSERT"), QStringLiteral("usr_running_exercise"));
-        QorWorkStart(*m_ctx, 2);
+        QorWorkStart(recorder(), 2);
         allowAgain(QStringLiteral("usr_running_exercise"));
         QCOMPARE(m_messages->texts(), QStringList{StartProblem});
         QCOMPARE(session().usr_running_exercise_id, 0);
 
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-        QorWorkEnd(*m_ctx, 5, 2);
+        QorWorkEnd(recorder(), 5, 2);
         const int own = session().usr_running_exercise_id;
         QVERIFY(own > 0 && own != earlier);
-        QorWorkEnd(*m_ctx, 5, 3);
+        QorWorkEnd(recorder(), 5, 3);
         QCOMPARE(session().usr_running_exercise_id, own);
 
         QCOMPARE(progressRows().count(), 2);
@@ -190,16 +195,16 @@ private slots:
 
     void aStageEndWhoseRowWasDeletedAddsItAgain()
     {
-        QorWorkStart(*m_ctx, 1);
+        QorWorkStart(recorder(), 1);
         const int deleted = session().usr_running_exercise_id;
-        QorWorkEnd(*m_ctx, 3, 1);
+        QorWorkEnd(recorder(), 3, 1);
         m_db->run(QStringLiteral("DELETE FROM usr_running_exercise"));
 
         // The counts of the next stage end are not lost on a row that is gone.
-        QorWorkEnd(*m_ctx, 3, 2);
+        QorWorkEnd(recorder(), 3, 2);
         const int own = session().usr_running_exercise_id;
         QVERIFY(own > 0 && own != deleted);
-        QorWorkEnd(*m_ctx, 3, 4);
+        QorWorkEnd(recorder(), 3, 4);
         QCOMPARE(session().usr_running_exercise_id, own);
 
         QCOMPARE(progressRows().count(), 1);
@@ -251,8 +256,8 @@ private slots:
 
         int key = 0;
         if (step == QLatin1String("end")) {
-            QorWorkStart(*m_ctx, 1);
-            QorWorkEnd(*m_ctx, 3, 1);
+            QorWorkStart(recorder(), 1);
+            QorWorkEnd(recorder(), 3, 1);
             key = session().usr_running_exercise_id;
         }
         if (breakage == QLatin1String("missing"))
@@ -261,13 +266,13 @@ private slots:
             refuse(breakage, table);
 
         if (step == QLatin1String("start"))
-            QorWorkStart(*m_ctx, 1);
+            QorWorkStart(recorder(), 1);
         else if (step == QLatin1String("result"))
-            QorWorkResult(*m_ctx, 1, 10, 2, QStringLiteral("hous"));
+            QorWorkResult(recorder(), 1, 10, 2, QStringLiteral("hous"));
         else if (step == QLatin1String("results"))
-            QorWorkResults(*m_ctx, 1, {{"hous", "10", "2"}, {"dgo", "20", "3"}});
+            QorWorkResults(recorder(), 1, {{"hous", "10", "2"}, {"dgo", "20", "3"}});
         else
-            QorWorkEnd(*m_ctx, 3, 4);
+            QorWorkEnd(recorder(), 3, 4);
 
         if (breakage == QLatin1String("missing"))
             m_db->run(QStringLiteral("ALTER TABLE lt_away RENAME TO %1").arg(table));
@@ -288,7 +293,7 @@ private slots:
         }
 
         // The routines go on working once the database takes rows again.
-        QorWorkResult(*m_ctx, 1, 10, 2, QStringLiteral("hous"));
+        QorWorkResult(recorder(), 1, 10, 2, QStringLiteral("hous"));
         QCOMPARE(wrongAnswers().count(), 1);
         QCOMPARE(m_messages->shown.size(), 1);
     }
@@ -308,7 +313,7 @@ private slots:
     void wrongAnswersAreStoredAsTyped()
     {
         QFETCH(QString, input);
-        QorWorkResult(*m_ctx, 3, 4711, 2, input);
+        QorWorkResult(recorder(), 3, 4711, 2, input);
         const Rows row = wrongAnswers();
         QCOMPARE(row.count(), 1);
         QCOMPARE(row.text(QStringLiteral("usr_input")), input);
@@ -332,12 +337,12 @@ private slots:
         QFETCH(bool, wholeRun);
         session().usr_login_id = 0; // demonstration account
         if (wholeRun) {
-            QorWorkResults(*m_ctx, 1,
+            QorWorkResults(recorder(), 1,
                            {{"hous", "10", "1"}, {"hous", "10", "1"}, {"dgo", "20", "3"}});
         } else {
-            QorWorkResult(*m_ctx, 1, 10, 1, QStringLiteral("hous"));
-            QorWorkResult(*m_ctx, 1, 10, 1, QStringLiteral("hous"));
-            QorWorkResult(*m_ctx, 1, 20, 3, QStringLiteral("dgo"));
+            QorWorkResult(recorder(), 1, 10, 1, QStringLiteral("hous"));
+            QorWorkResult(recorder(), 1, 10, 1, QStringLiteral("hous"));
+            QorWorkResult(recorder(), 1, 20, 3, QStringLiteral("dgo"));
         }
         Rows rows = wrongAnswers();
         QStringList seen;
@@ -362,11 +367,12 @@ private slots:
         FaultProxy proxy(direct.host, quint16(direct.port));
         ConnectionParams viaProxy = direct;
         viaProxy.port = proxy.port();
-        m_ctx->ZConn.setParams(viaProxy);
-        m_ctx->ZConn.open();
+        m_conn->setParams(viaProxy);
+        m_conn->open();
 
         proxy.dropAfterReplies(1);
-        QorWorkResults(*m_ctx, 1, {{"hous", "10", "2"}, {"dgo", "20", "3"}, {"hous", "10", "2"}});
+        QorWorkResults(recorder(), 1,
+                       {{"hous", "10", "2"}, {"dgo", "20", "3"}, {"hous", "10", "2"}});
         QCOMPARE(proxy.dropped(), 1);
 
         QVERIFY(m_messages->shown.isEmpty());

@@ -2,10 +2,11 @@
 // drawn chart, the day arrows and their messages, the demonstration account's day,
 // the word lists of a range, and a database error.
 #include "StatisticsFixture.h"
-#include "common/AppContext.h"
+#include "common/Session.h"
 #include "statistics/BarChart.h"
 #include "statistics/GradientBand.h"
 #include "statistics/TfrmZorvUserStatistic.h"
+#include "store/Database.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
 
@@ -68,7 +69,8 @@ class StatisticsWindowTest : public QObject
 
 private:
     std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<AppContext> m_ctx;
+    std::unique_ptr<Database> m_conn;
+    Session m_session;
     std::unique_ptr<TfrmZorvUserStatistic> m_window;
     std::unique_ptr<RecordingMessages> m_messages;
 
@@ -90,7 +92,7 @@ private:
     void open(int user, const QString& first, const QString& last, bool demo = false)
     {
         m_window->hide();
-        Session& s = m_ctx->session;
+        Session& s = m_session;
         s.usr_data_id = user;
         s.strCurrentUser = first;
         s.strCurrentUserName = last;
@@ -150,10 +152,10 @@ private slots:
     {
         m_db = std::make_unique<TestDatabase>(QStringLiteral("statwindow"));
         Fixture::load(*m_db);
-        m_ctx = std::make_unique<AppContext>();
-        m_ctx->ZConn.setParams(m_db->params());
+        m_conn = std::make_unique<Database>();
+        m_conn->setParams(m_db->params());
         m_messages = std::make_unique<RecordingMessages>();
-        m_window = std::make_unique<TfrmZorvUserStatistic>(*m_ctx, nullptr);
+        m_window = std::make_unique<TfrmZorvUserStatistic>(*m_conn, m_session, nullptr);
     }
 
     void cleanupTestCase()
@@ -392,14 +394,14 @@ private slots:
         evaluateDay(Day1);
         QCOMPARE(shownPoints(), dayPoints(10, 3, 1, 0));
 
-        const ConnectionParams good = m_ctx->ZConn.params();
+        const ConnectionParams good = m_conn->params();
         ConnectionParams lost = good;
         lost.database = QStringLiteral("lt_no_such_database");
-        m_ctx->ZConn.setParams(lost);
-        m_ctx->ZConn.close();
+        m_conn->setParams(lost);
+        m_conn->close();
         click("btnGetTagesStat");
-        m_ctx->ZConn.setParams(good);
-        m_ctx->ZConn.close();
+        m_conn->setParams(good);
+        m_conn->close();
 
         QCOMPARE(m_messages->shown.size(), 1);
         QCOMPARE(m_messages->shown.first().kind, MessageKind::Error);

@@ -4,7 +4,7 @@
 // answers again the database holds exactly one progress row with the run's counts and
 // every wrong answer once.
 #include "audio/Mp3Player.h"
-#include "common/AppContext.h"
+#include "common/Session.h"
 #include "exercise/Outbox.h"
 #include "exercise/PracticeRecords.h"
 #include "exercise/TfrmZorvUserLettro.h"
@@ -45,7 +45,8 @@ class TrainerOutageTest : public QObject
 private:
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<QTemporaryDir> m_local;
-    std::unique_ptr<AppContext> m_ctx;
+    std::unique_ptr<Database> m_conn;
+    Session m_session;
     std::unique_ptr<PracticeRecords> m_records;
     std::unique_ptr<TfrmZorvUserLettro> m_window;
     std::unique_ptr<FaultProxy> m_proxy;
@@ -57,8 +58,7 @@ private:
     void openRecords()
     {
         m_records = std::make_unique<PracticeRecords>(
-            m_ctx->ZConn, std::make_unique<Outbox>(Outbox::fileIn(m_local->path())));
-        m_ctx->records = m_records.get();
+            *m_conn, std::make_unique<Outbox>(Outbox::fileIn(m_local->path())));
     }
 
     QLineEdit* field() { return m_window->findChild<QLineEdit*>(QStringLiteral("AtxtWord")); }
@@ -87,7 +87,7 @@ private:
             {"102", "Baum", "tree", "t#ee", "", "", "", ""},
             {"103", "Hund", "dog", "d#g", "", "", "", ""},
         };
-        Session& s = m_ctx->session;
+        Session& s = m_session;
         s.WorteGesamt = int(words.size());
         for (int i = 0; i < words.size(); ++i)
             s.STRActiveWord[i + 1] = words[i];
@@ -102,14 +102,14 @@ private slots:
         m_local = std::make_unique<QTemporaryDir>();
         const ConnectionParams direct = m_db->params();
         m_proxy = std::make_unique<FaultProxy>(direct.host, quint16(direct.port));
-        m_ctx = std::make_unique<AppContext>();
+        m_conn = std::make_unique<Database>();
+        m_session = Session();
         ConnectionParams params = direct;
         params.host = QStringLiteral("127.0.0.1");
         params.port = m_proxy->port();
         params.timeoutSeconds = 3;
-        m_ctx->ZConn.setParams(params);
-        m_ctx->mp3player = &m_player;
-        Session& s = m_ctx->session;
+        m_conn->setParams(params);
+        Session& s = m_session;
         s.SoundPfad = m_local->path() + u'/';
         s.usr_data_id = 7;
         s.usr_login_id = 11;
@@ -118,7 +118,8 @@ private slots:
         s.strCurrentUserName = QStringLiteral("Berg");
         setWords();
         openRecords();
-        m_window = std::make_unique<TfrmZorvUserLettro>(*m_ctx, nullptr);
+        m_window = std::make_unique<TfrmZorvUserLettro>(*m_conn, m_session, m_records.get(),
+                                                        &m_player, nullptr);
     }
 
     void cleanup()
@@ -126,7 +127,7 @@ private slots:
         QVERIFY(TestDatabase::waitForRestart());
         m_window.reset();
         m_records.reset();
-        m_ctx.reset();
+        m_conn.reset();
         m_proxy.reset();
     }
 

@@ -1,6 +1,7 @@
 #include "audio/Mp3Player.h"
-#include "common/AppContext.h"
+#include "common/Session.h"
 #include "exercise/TrainerRun.h"
+#include "store/Database.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
 
@@ -104,17 +105,18 @@ private:
 
     TestDatabase m_db{QStringLiteral("trainer_run")};
     RecordingMessages m_messages;
-    AppContext m_ctx;
+    Database m_conn;
+    Session m_session;
     NotingPlayer m_player;
     RecordingView m_view;
-    TrainerRun m_run{m_ctx, m_view};
+    // Without an outbox: the records go straight to the database.
+    TrainerRun m_run{m_conn, m_session, nullptr, &m_player, m_view};
 };
 
 void TestTrainerRun::initTestCase()
 {
-    m_ctx.ZConn.setParams(m_db.params());
-    m_ctx.mp3player = &m_player;
-    Session& s = m_ctx.session;
+    m_conn.setParams(m_db.params());
+    Session& s = m_session;
     s.SoundPfad = QStringLiteral("/nowhere/");
     s.usr_data_id = PupilId;
     s.usr_login_id = LoginId;
@@ -127,12 +129,12 @@ void TestTrainerRun::init()
     m_db.clear();
     m_messages.clear();
     m_player.opened.clear();
-    m_ctx.session.exercise_done = false;
+    m_session.exercise_done = false;
 }
 
 void TestTrainerRun::setWords(const QStringList& english)
 {
-    Session& s = m_ctx.session;
+    Session& s = m_session;
     s.WorteGesamt = int(english.size());
     for (int i = 0; i < english.size() && i < 10; ++i) {
         s.STRActiveWord[i + 1] = WordEntry{};
@@ -222,7 +224,7 @@ void TestTrainerRun::wholeRunCountsAndRecords_data()
 void TestTrainerRun::wholeRunCountsAndRecords()
 {
     QFETCH(bool, doneBefore);
-    m_ctx.session.exercise_done = doneBefore;
+    m_session.exercise_done = doneBefore;
     setWords({"house", "tree"});
     start();
     QCOMPARE(m_db.query("SELECT * FROM usr_running_exercise").count(), 1);

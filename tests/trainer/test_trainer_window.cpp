@@ -1,6 +1,7 @@
 #include "audio/QtMp3Player.h"
-#include "common/AppContext.h"
+#include "common/Session.h"
 #include "exercise/TfrmZorvUserLettro.h"
+#include "store/Database.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
 
@@ -46,6 +47,23 @@ private:
     bool m_playing = false;
 };
 
+// The window keeps the player it was made with; this one plays through whichever
+// player the test case chose.
+class SwitchedPlayer : public Mp3Player
+{
+public:
+    Mp3Player* to = nullptr;
+
+    bool playing() const override { return to->playing(); }
+    void stop() override { to->stop(); }
+    void eject() override { to->eject(); }
+    void close() override { to->close(); }
+    void setFileName(const QString& fileName) override { to->setFileName(fileName); }
+    QString fileName() const override { return to->fileName(); }
+    void open() override { to->open(); }
+    void play() override { to->play(); }
+};
+
 } // namespace
 
 class TestTrainerWindow : public QObject
@@ -87,16 +105,18 @@ private:
     TestDatabase m_db{QStringLiteral("trainer")};
     RecordingMessages m_messages;
     QTemporaryDir m_sounds;
-    AppContext m_ctx;
+    Database m_conn;
+    Session m_session;
     QtMp3Player m_player;
+    SwitchedPlayer m_sound;
     std::unique_ptr<TfrmZorvUserLettro> m_window;
 };
 
 void TestTrainerWindow::initTestCase()
 {
     QVERIFY(m_sounds.isValid());
-    m_ctx.ZConn.setParams(m_db.params());
-    Session& s = m_ctx.session;
+    m_conn.setParams(m_db.params());
+    Session& s = m_session;
     // No sound files at all: every sound fails at once and nothing is waited for.
     s.SoundPfad = m_sounds.path() + u'/';
     s.usr_data_id = PupilId;
@@ -104,15 +124,15 @@ void TestTrainerWindow::initTestCase()
     s.intCode = ExerciseId;
     s.strCurrentUser = QStringLiteral("Anna");
     s.strCurrentUserName = QStringLiteral("Berg");
-    m_window = std::make_unique<TfrmZorvUserLettro>(m_ctx, nullptr);
+    m_window = std::make_unique<TfrmZorvUserLettro>(m_conn, m_session, nullptr, &m_sound, nullptr);
 }
 
 void TestTrainerWindow::init()
 {
     m_db.clear();
     m_messages.clear();
-    m_ctx.mp3player = &m_player;
-    m_ctx.session.exercise_done = false;
+    m_sound.to = &m_player;
+    m_session.exercise_done = false;
     setWords({
         {"101", "Haus", "house", "h#use", "Das", "The", "ist groß", "."},
         {"102", "Elefant", "elephant", "el#ph#t", "Der", "The", ", bitte", ", please"},
@@ -131,7 +151,7 @@ void TestTrainerWindow::cleanup()
 
 void TestTrainerWindow::setWords(const QList<WordEntry>& words)
 {
-    Session& s = m_ctx.session;
+    Session& s = m_session;
     s.WorteGesamt = int(words.size());
     for (int i = 0; i < words.size(); ++i)
         s.STRActiveWord[i + 1] = words[i];
@@ -167,7 +187,7 @@ void TestTrainerWindow::fullRun_data()
 void TestTrainerWindow::fullRun()
 {
     QFETCH(bool, doneBefore);
-    m_ctx.session.exercise_done = doneBefore;
+    m_session.exercise_done = doneBefore;
     start();
 
     QCOMPARE(label("lblName")->text(), QStringLiteral("Anna Berg"));
@@ -301,7 +321,7 @@ void TestTrainerWindow::closeMidRunWritesNoWrongAnswers()
 void TestTrainerWindow::closeBeforeTheRunStartsWritesNothing()
 {
     HeldPlayer held;
-    m_ctx.mp3player = &held;
+    m_sound.to = &held;
     // Closed before the first activation could start the run: what is still queued
     // runs while the window closes, and must neither record nor play anything.
     m_window->show();
@@ -313,7 +333,7 @@ void TestTrainerWindow::closeBeforeTheRunStartsWritesNothing()
     QCOMPARE(state().Stufe, 0);
 
     // The next showing starts its run as usual.
-    m_ctx.mp3player = &m_player;
+    m_sound.to = &m_player;
     start();
     QCOMPARE(progressRows().count(), 1);
 }
@@ -321,7 +341,7 @@ void TestTrainerWindow::closeBeforeTheRunStartsWritesNothing()
 void TestTrainerWindow::answerDuringSentenceThenCloseWhileSoundPlays()
 {
     HeldPlayer held;
-    m_ctx.mp3player = &held;
+    m_sound.to = &held;
     int correctBeforeClose = -1;
     // Both run nested inside the waits for the sounds: the answer while the sentence
     // plays, the close while the word plays.
@@ -427,10 +447,10 @@ void TestTrainerWindow::soundPictures()
         readOnly << field()->isReadOnly();
         QTimer::singleShot(0, this, [&] { held.stop(); });
     };
-    m_ctx.mp3player = &held;
+    m_sound.to = &held;
     const auto closeFirst = qScopeGuard([&] {
         m_window->close();
-        m_ctx.mp3player = &m_player;
+        m_sound.to = &m_player;
     });
     start();
     held.opened.clear();
