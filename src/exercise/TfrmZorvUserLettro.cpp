@@ -3,6 +3,7 @@
 #include "ui_TfrmZorvUserLettro.h"
 
 #include "common/ErrorReport.h"
+#include "common/KeyPresses.h"
 #include "common/Pictures.h"
 #include "common/Session.h"
 #include "common/Text.h"
@@ -76,7 +77,7 @@ TfrmZorvUserLettro::TfrmZorvUserLettro(Database& conn, Session& session, Practic
     connect(ui->JImgPlayRate, &QToolButton::clicked, this,
             guarded([this] { JImgPlayRateClick(); }));
     connect(ui->AtxtWord, &QLineEdit::textChanged, this, guarded([this] { AtxtWordChange(); }));
-    ui->AtxtWord->installEventFilter(this);
+    routeKeyPresses(ui->AtxtWord, [this](QKeyEvent* event) { return AtxtWordKeyPress(event); });
 
     FormCreate();
 }
@@ -396,22 +397,11 @@ void TfrmZorvUserLettro::BtnOKClick()
 
 bool TfrmZorvUserLettro::AtxtWordKeyPress(QKeyEvent* event)
 {
-    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+    if (!isEnterKey(event))
         return false;
     if (!trimControls(ui->AtxtWord->text()).isEmpty())
         BtnOKClick();
     return true;
-}
-
-bool TfrmZorvUserLettro::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == ui->AtxtWord && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        bool consumed = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        guarded([&] { consumed = AtxtWordKeyPress(key); })();
-        return consumed;
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmZorvUserLettro::keyPressEvent(QKeyEvent* event)
