@@ -145,23 +145,24 @@ void TfrmZorvUserStatistic::btnGetTagesStatClick()
 
 void TfrmZorvUserStatistic::Image1Click()
 {
-    const std::optional<QDate> day =
-        m_store.previousPracticeDay(m_session.usr_data_id, ui->jvdtPickerToday->date());
-    if (day)
-        ui->jvdtPickerToday->setDate(*day);
-    else
-        showMessage(QStringLiteral("Keine weiteren Ergebnisse vor diesem Datum"));
-    ui->btnGetTagesStat->click();
+    showPracticeDay(m_store.previousPracticeDay(m_session.usr_data_id, ui->jvdtPickerToday->date()),
+                    QStringLiteral("Keine weiteren Ergebnisse vor diesem Datum"));
 }
 
 void TfrmZorvUserStatistic::Image3Click()
 {
-    const std::optional<QDate> day =
-        m_store.latestPracticeDayAfter(m_session.usr_data_id, ui->jvdtPickerToday->date());
+    showPracticeDay(
+        m_store.latestPracticeDayAfter(m_session.usr_data_id, ui->jvdtPickerToday->date()),
+        QStringLiteral("Keine weiteren Ergebnisse nach diesem Datum"));
+}
+
+void TfrmZorvUserStatistic::showPracticeDay(const std::optional<QDate>& day,
+                                            const QString& noneMessage)
+{
     if (day)
         ui->jvdtPickerToday->setDate(*day);
     else
-        showMessage(QStringLiteral("Keine weiteren Ergebnisse nach diesem Datum"));
+        showMessage(noneMessage);
     ui->btnGetTagesStat->click();
 }
 

@@ -2,8 +2,10 @@
 
 #include "statistics/StatisticsStore.h"
 
+#include <QDate>
 #include <QDialog>
 #include <array>
+#include <optional>
 
 class Database;
 class QTableWidget;
@@ -43,6 +45,8 @@ protected:
 
 private:
     QTableWidget* wordList(int stage) const;
+    // The day arrows: shows the day found, or says there is none, then that day's values.
+    void showPracticeDay(const std::optional<QDate>& day, const QString& noneMessage);
 
     const Session& m_session;
     Ui::TfrmZorvUserStatistic* ui;
