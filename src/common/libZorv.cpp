@@ -4,8 +4,8 @@
 #include "common/AppContext.h"
 #include "common/MessageService.h"
 #include "common/Wait.h"
+#include "errors/ErrorText.h"
 #include "store/Database.h"
-#include "store/ErrorText.h"
 
 #include <QDateTime>
 #include <QUuid>

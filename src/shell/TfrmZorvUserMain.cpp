@@ -11,6 +11,7 @@
 #include "common/WindowFrame.h"
 #include "common/libZorv.h"
 #include "contact/ContactController.h"
+#include "errors/ErrorText.h"
 #include "exercise/ExerciseSelection.h"
 #include "exercise/Outbox.h"
 #include "exercise/PracticeRecords.h"
@@ -20,7 +21,6 @@
 #include "shell/SingleInstance.h"
 #include "shell/TfrmZorvUserSplash.h"
 #include "statistics/TfrmZorvUserStatistic.h"
-#include "store/ErrorText.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
