@@ -7,8 +7,8 @@
 #include "admin/LoginSheet.h"
 #include "admin/MistakeReport.h"
 #include "admin/WordList.h"
+#include "common/ConfigReader.h"
 #include "errors/ErrorText.h"
-#include "shell/ConfigReader.h"
 #include "store/Database.h"
 #include "store/DbError.h"
 

@@ -41,18 +41,6 @@ bool SaveQORErrors(Database& conn, const QString& description, int errorNumber, 
     }
 }
 
-bool ContainsOnly(const QString& text, const QString& allowed)
-{
-    if (text.isEmpty())
-        return false;
-    for (qsizetype i = text.size() - 1; i >= 0; --i) {
-        const QChar c = text.at(i);
-        if (c.unicode() > 0xFF || !allowed.contains(c))
-            return false;
-    }
-    return true;
-}
-
 void PlayMP3(AppContext& ctx, QString& name)
 {
     if (!ctx.mp3player)

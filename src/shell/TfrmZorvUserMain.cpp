@@ -4,6 +4,7 @@
 
 #include "accounts/LoginController.h"
 #include "audio/QtMp3Player.h"
+#include "common/ConfigReader.h"
 #include "common/ErrorReport.h"
 #include "common/MessageService.h"
 #include "common/Pictures.h"
@@ -16,7 +17,6 @@
 #include "exercise/Outbox.h"
 #include "exercise/PracticeRecords.h"
 #include "shell/Centring.h"
-#include "shell/ConfigReader.h"
 #include "shell/LocalData.h"
 #include "shell/SingleInstance.h"
 #include "shell/TfrmZorvUserSplash.h"
