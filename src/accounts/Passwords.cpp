@@ -1,6 +1,6 @@
 #include "accounts/Passwords.h"
 
-#include "store/LtError.h"
+#include "errors/LtError.h"
 
 #include <sodium.h>
 

@@ -7,10 +7,10 @@
 #include "admin/LoginSheet.h"
 #include "admin/MistakeReport.h"
 #include "admin/WordList.h"
-#include "shell/ConfigReader.h"
+#include "common/ConfigReader.h"
+#include "errors/ErrorText.h"
 #include "store/Database.h"
-#include "store/ErrorText.h"
-#include "store/LtError.h"
+#include "store/DbError.h"
 
 #include <QCoreApplication>
 #include <QDir>

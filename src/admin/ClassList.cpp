@@ -4,8 +4,9 @@
 #include "admin/AdminError.h"
 #include "admin/Readable.h"
 #include "admin/Transaction.h"
+#include "common/Text.h"
 #include "store/Database.h"
-#include "store/LtError.h"
+#include "store/DbError.h"
 
 #include <QHash>
 #include <QSet>
@@ -29,14 +30,6 @@ QString asciiLower(const QString& name)
         if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
             out += c;
     return out;
-}
-
-bool hasControl(const QString& text)
-{
-    for (const QChar c : text)
-        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
-            return true;
-    return false;
 }
 
 QString nameKey(const QString& first, const QString& last)

@@ -5,7 +5,7 @@
 #include "admin/Tar.h"
 #include "admin/Transaction.h"
 #include "store/Database.h"
-#include "store/LtError.h"
+#include "store/DbError.h"
 
 #include <QDir>
 #include <QFile>

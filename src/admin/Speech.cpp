@@ -1,6 +1,6 @@
 #include "admin/Speech.h"
 
-#include "store/LtError.h"
+#include "errors/LtError.h"
 
 #include <espeak-ng/speak_lib.h>
 #include <lame/lame.h>

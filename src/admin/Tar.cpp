@@ -1,6 +1,6 @@
 #include "admin/Tar.h"
 
-#include "store/LtError.h"
+#include "errors/LtError.h"
 
 #include <cstring>
 

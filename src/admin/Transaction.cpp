@@ -1,7 +1,7 @@
 #include "admin/Transaction.h"
 
 #include "store/Database.h"
-#include "store/LtError.h"
+#include "store/DbError.h"
 
 #include <QUuid>
 

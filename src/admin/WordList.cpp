@@ -2,6 +2,8 @@
 
 #include "admin/AdminError.h"
 #include "admin/GapRule.h"
+#include "common/Text.h"
+#include "exercise/Trainer.h"
 
 #include <QHash>
 
@@ -45,30 +47,12 @@ int columnOf(const QString& cell)
     return keys.value(headerKey(cell), -1);
 }
 
-bool hasControl(const QString& text)
-{
-    for (const QChar c : text)
-        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
-            return true;
-    return false;
-}
-
 QString quoted(const QString& text)
 {
     return QStringLiteral("„%1“").arg(text);
 }
 
 } // namespace
-
-QString answerCharacters()
-{
-    QString chars = QStringLiteral(" '-\u00B4\u00C4\u00D6\u00DC\u00DF\u00E4\u00F6\u00FC");
-    for (char c = 'A'; c <= 'Z'; ++c)
-        chars += QChar(c);
-    for (char c = 'a'; c <= 'z'; ++c)
-        chars += QChar(c);
-    return chars;
-}
 
 QList<NewWord> parseWordList(const QList<CsvRecord>& records)
 {

@@ -23,9 +23,6 @@ constexpr int MaxWordsPerExercise = 10;
 // The trainer's answer field takes at most 20 characters.
 constexpr int MaxEnglishLength = 20;
 
-// The characters the trainer's answer field accepts.
-QString answerCharacters();
-
 // Checks every record of a word list and turns it into words. Columns, in this order
 // or named in a header line: Deutsch, Englisch, Davor Deutsch, Davor Englisch, Danach
 // Deutsch, Danach Englisch, Lücke. Throws InputRejected with every problem found,

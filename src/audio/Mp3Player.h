@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/LtError.h"
+#include "errors/LtError.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "common/ErrorReport.h"
 
 #include "common/MessageService.h"
-#include "store/ErrorText.h"
+#include "errors/ErrorText.h"
 
 void showErrorReport(const std::exception& error)
 {

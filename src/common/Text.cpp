@@ -10,3 +10,23 @@ QString trimControls(const QString& text)
         --end;
     return text.mid(begin, end - begin);
 }
+
+bool ContainsOnly(const QString& text, const QString& allowed)
+{
+    if (text.isEmpty())
+        return false;
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        const QChar c = text.at(i);
+        if (c.unicode() > 0xFF || !allowed.contains(c))
+            return false;
+    }
+    return true;
+}
+
+bool hasControl(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
+            return true;
+    return false;
+}

@@ -3,8 +3,8 @@
 #include "audio/Mp3Player.h"
 #include "common/MessageService.h"
 #include "common/Wait.h"
+#include "errors/ErrorText.h"
 #include "store/Database.h"
-#include "store/ErrorText.h"
 
 #include <QDateTime>
 #include <QUuid>
@@ -38,18 +38,6 @@ bool SaveQORErrors(Database& conn, const QString& description, int errorNumber, 
                     QStringLiteral("\r\n700 Exception message = ") + errorMessage(e));
         return false;
     }
-}
-
-bool ContainsOnly(const QString& text, const QString& allowed)
-{
-    if (text.isEmpty())
-        return false;
-    for (qsizetype i = text.size() - 1; i >= 0; --i) {
-        const QChar c = text.at(i);
-        if (c.unicode() > 0xFF || !allowed.contains(c))
-            return false;
-    }
-    return true;
 }
 
 void PlayMP3(Mp3Player* player, const QString& soundFolder, Database& errorLog, QString& name)

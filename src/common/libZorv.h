@@ -17,10 +17,6 @@ QString GetSpecialFolder(int folder);
 bool SaveQORErrors(Database& conn, const QString& description, int errorNumber, int userId,
                    bool isUser);
 
-// True when text is not empty and each of its code units is at most U+00FF and one
-// of allowed.
-bool ContainsOnly(const QString& text, const QString& allowed);
-
 // Starts playing soundFolder + name + ".mp3" on player and returns at once. When that
 // fails, logs "Sounddatei fehlt: " + name through errorLog and plays the fallback
 // "Standard.mp3"; name then holds the fallback's full path. Without a player nothing

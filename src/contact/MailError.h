@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/LtError.h"
+#include "errors/LtError.h"
 
 // The contact mail could not be built or sent (settings, server, login, time-out).
 class MailError : public LtError

@@ -1,7 +1,7 @@
 #include "exercise/ExerciseStore.h"
 
 #include "store/Database.h"
-#include "store/LtError.h"
+#include "store/DbError.h"
 
 #include <limits>
 

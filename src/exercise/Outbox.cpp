@@ -1,6 +1,6 @@
 #include "exercise/Outbox.h"
 
-#include "store/LtError.h"
+#include "store/DbError.h"
 
 #include <QFile>
 #include <cerrno>

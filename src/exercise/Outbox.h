@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/LtError.h"
+#include "store/DbError.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,7 +1,6 @@
 #include "exercise/Trainer.h"
 
 #include "common/Text.h"
-#include "common/libZorv.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "common/Session.h"
 #include "exercise/ExerciseStore.h"
 #include "exercise/PracticeRecords.h"
-#include "store/LtError.h"
+#include "store/DbError.h"
 
 #include <QDateTime>
 #include <QUuid>

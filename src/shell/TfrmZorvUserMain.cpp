@@ -4,6 +4,7 @@
 
 #include "accounts/LoginController.h"
 #include "audio/QtMp3Player.h"
+#include "common/ConfigReader.h"
 #include "common/ErrorReport.h"
 #include "common/KeyPresses.h"
 #include "common/MessageService.h"
@@ -13,17 +14,16 @@
 #include "common/WindowFrame.h"
 #include "common/libZorv.h"
 #include "contact/ContactController.h"
+#include "errors/ErrorText.h"
 #include "exercise/ExerciseSelection.h"
 #include "exercise/Outbox.h"
 #include "exercise/PracticeRecords.h"
 #include "exercise/TfrmZorvUserLettro.h"
 #include "shell/Centring.h"
-#include "shell/ConfigReader.h"
 #include "shell/LocalData.h"
 #include "shell/SingleInstance.h"
 #include "shell/TfrmZorvUserSplash.h"
 #include "statistics/TfrmZorvUserStatistic.h"
-#include "store/ErrorText.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

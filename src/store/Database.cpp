@@ -1,6 +1,6 @@
 #include "store/Database.h"
 
-#include "store/LtError.h"
+#include "store/DbError.h"
 #include "store/SocketWait.h"
 
 #include <QByteArrayList>

@@ -2,7 +2,7 @@
 // replay against a server that comes and goes or refuses, and the faults of the file
 // itself (corrupt, linked, locked, full).
 #include "exercise/Outbox.h"
-#include "store/LtError.h"
+#include "store/DbError.h"
 
 #include <QFile>
 #include <QTemporaryDir>

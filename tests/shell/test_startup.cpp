@@ -1,9 +1,10 @@
 // Start-up of the real main window: configuration outcomes, the connection loop,
 // the sound folder and the single-instance marker.
+#include "errors/LtError.h"
 #include "shell/SingleInstance.h"
 #include "shell/Startup.h"
 #include "shell/TfrmZorvUserMain.h"
-#include "store/LtError.h"
+#include "store/DbError.h"
 #include "support/MainControls.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"

@@ -3,7 +3,7 @@
 #include "StatisticsFixture.h"
 #include "statistics/StatisticsStore.h"
 #include "store/Database.h"
-#include "store/LtError.h"
+#include "store/DbError.h"
 #include "support/TestDatabase.h"
 
 #include <QTest>

@@ -1,7 +1,7 @@
 // The connection wrapper against a real server: bound values, NULL reading,
 // errors, and recovery after the server dropped or refused the connection.
 #include "store/Database.h"
-#include "store/LtError.h"
+#include "store/DbError.h"
 #include "support/TestDatabase.h"
 
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // server restarts: every wait ends by the deadline, and every write is stored once
 // or not at all.
 #include "store/Database.h"
-#include "store/LtError.h"
+#include "store/DbError.h"
 #include "support/FaultProxy.h"
 #include "support/TestDatabase.h"
 

@@ -1,4 +1,4 @@
-#include "shell/ConfigReader.h"
+#include "common/ConfigReader.h"
 
 #include "common/Text.h"
 

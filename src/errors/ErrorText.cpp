@@ -1,6 +1,6 @@
-#include "store/ErrorText.h"
+#include "errors/ErrorText.h"
 
-#include "store/LtError.h"
+#include "errors/LtError.h"
 
 #include <cstdlib>
 #include <cxxabi.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/AppSettings.h"
-#include "store/LtError.h"
+#include "errors/LtError.h"
 
 #include <QString>
 
