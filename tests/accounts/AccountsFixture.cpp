@@ -126,12 +126,3 @@ void FakeVerifier::answer(QTcpSocket* socket)
                       .toLatin1());
     socket->disconnectFromHost();
 }
-
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}

@@ -3,6 +3,7 @@
 // Shared pieces of the account tests: the demo accounts, the verification endpoint
 // served by PHP, and a scriptable stand-in web server.
 #include "store/Database.h"
+#include "support/Ports.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -57,6 +58,3 @@ private:
     void answer(QTcpSocket* socket);
     TestDatabase& m_db;
 };
-
-// A loopback port on which nothing listens.
-quint16 closedPort();

@@ -1,9 +1,9 @@
 #include "AdminFixture.h"
 
 #include "admin/AdminCli.h"
+#include "support/Ports.h"
 
 #include <QFile>
-#include <QTcpServer>
 
 namespace {
 
@@ -16,14 +16,6 @@ QByteArray configXml(const ConnectionParams& p, int port)
         .arg(port)
         .arg(p.user.toHtmlEscaped(), p.database.toHtmlEscaped(), p.password.toHtmlEscaped())
         .toUtf8();
-}
-
-// A loopback port that nothing listens on once this returns.
-int closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "contact/MailError.h"
 #include "contact/MailMessage.h"
 #include "contact/SmtpClient.h"
+#include "support/Ports.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -14,19 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
-namespace {
-
 using namespace TestMail;
-
-// A port on loopback that nothing listens on.
-int closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
-
-} // namespace
 
 class ContactSmtpTest : public QObject
 {

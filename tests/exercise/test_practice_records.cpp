@@ -7,10 +7,10 @@
 #include "exercise/PracticeRecords.h"
 #include "exercise/libZorvUser.h"
 #include "store/Database.h"
+#include "support/Ports.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
 
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -19,13 +19,6 @@
 namespace {
 
 const QString StartProblem = QStringLiteral("WorkStart meldet ein Problem");
-
-quint16 closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
 
 } // namespace
 
@@ -105,12 +98,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        m_db = std::make_unique<TestDatabase>(QStringLiteral("practice"));
-        m_db->run(QStringLiteral("CREATE FUNCTION lt_refuse() RETURNS trigger LANGUAGE plpgsql AS "
-                                 "$$ BEGIN RAISE EXCEPTION 'refused by the test'; END $$"));
-    }
+    void initTestCase() { m_db = std::make_unique<TestDatabase>(QStringLiteral("practice")); }
 
     void init()
     {
@@ -201,10 +189,9 @@ private slots:
 
     void aRefusedRecordIsKeptAndReportedOnce()
     {
-        m_db->run(QStringLiteral("CREATE TRIGGER lt_refuse BEFORE INSERT ON usr_running_login "
-                                 "FOR EACH ROW EXECUTE FUNCTION lt_refuse()"));
+        m_db->refuse(QStringLiteral("INSERT"), QStringLiteral("usr_running_login"));
         practise();
-        m_db->run(QStringLiteral("DROP TRIGGER lt_refuse ON usr_running_login"));
+        m_db->allowAgain(QStringLiteral("usr_running_login"));
         // The progress row is complete; the refused answers wait aside, not in the queue.
         QCOMPARE(progressRows(), 1);
         QCOMPARE(wrongRows(), 0);

@@ -50,25 +50,8 @@ private:
             "usr_input FROM usr_running_login ORDER BY usr_running_login_id"));
     }
 
-    // Makes the server refuse the given statements on a table until allowAgain().
-    void refuse(const QString& event, const QString& table)
-    {
-        m_db->run(QStringLiteral("CREATE TRIGGER lt_refuse BEFORE %1 ON %2 FOR EACH ROW "
-                                 "EXECUTE FUNCTION lt_refuse()")
-                      .arg(event, table));
-    }
-    void allowAgain(const QString& table)
-    {
-        m_db->run(QStringLiteral("DROP TRIGGER IF EXISTS lt_refuse ON %1").arg(table));
-    }
-
 private slots:
-    void initTestCase()
-    {
-        m_db = std::make_unique<TestDatabase>(QStringLiteral("progress"));
-        m_db->run(QStringLiteral("CREATE FUNCTION lt_refuse() RETURNS trigger LANGUAGE plpgsql AS "
-                                 "$$ BEGIN RAISE EXCEPTION 'refused by the test'; END $$"));
-    }
+    void initTestCase() { m_db = std::make_unique<TestDatabase>(QStringLiteral("progress")); }
 
     void init()
     {
@@ -160,9 +143,9 @@ private slots:
 
         // The next attempt's start fails; its stage ends must not touch the earlier row.
         session().intCode = 2;
-        refuse(QStringLiteral("INSERT"), QStringLiteral("usr_running_exercise"));
+        m_db->refuse(QStringLiteral("INSERT"), QStringLiteral("usr_running_exercise"));
         QorWorkStart(recorder(), 2);
-        allowAgain(QStringLiteral("usr_running_exercise"));
+        m_db->allowAgain(QStringLiteral("usr_running_exercise"));
         QCOMPARE(m_messages->texts(), QStringList{StartProblem});
         QCOMPARE(session().usr_running_exercise_id, 0);
 
@@ -263,7 +246,7 @@ private slots:
         if (breakage == QLatin1String("missing"))
             m_db->run(QStringLiteral("ALTER TABLE %1 RENAME TO lt_away").arg(table));
         else
-            refuse(breakage, table);
+            m_db->refuse(breakage, table);
 
         if (step == QLatin1String("start"))
             QorWorkStart(recorder(), 1);
@@ -277,7 +260,7 @@ private slots:
         if (breakage == QLatin1String("missing"))
             m_db->run(QStringLiteral("ALTER TABLE lt_away RENAME TO %1").arg(table));
         else
-            allowAgain(table);
+            m_db->allowAgain(table);
 
         QCOMPARE(m_messages->texts(), QStringList{message});
         QCOMPARE(m_messages->shown.first().kind, MessageKind::Plain);

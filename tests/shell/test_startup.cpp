@@ -6,6 +6,7 @@
 #include "shell/TfrmZorvUserMain.h"
 #include "store/DbError.h"
 #include "support/MainControls.h"
+#include "support/Ports.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
 
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -202,13 +202,11 @@ private slots:
 
     void refusingServerGetsTwentySilentAttempts()
     {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const QString closedPort = QString::number(probe.serverPort());
-        probe.close(); // nothing listens there now: every attempt is refused
+        // Nothing listens there: every attempt is refused.
+        const QString refusingPort = QString::number(closedPort());
 
         RecordingMessages messages;
-        auto folder = programFolder(config(closedPort));
+        auto folder = programFolder(config(refusingPort));
         Started s = start(*folder);
         QCOMPARE(s.main().failedConnectAttempts(), TfrmZorvUserMain::MaxConnectAttempts);
         QVERIFY(messages.shown.isEmpty());

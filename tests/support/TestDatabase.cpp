@@ -219,3 +219,17 @@ bool TestDatabase::waitForRestart(int timeoutMs)
     }
     return false;
 }
+
+void TestDatabase::refuse(const QString& event, const QString& table)
+{
+    run(QStringLiteral("CREATE OR REPLACE FUNCTION lt_refuse() RETURNS trigger LANGUAGE plpgsql "
+                       "AS $$ BEGIN RAISE EXCEPTION 'refused by the test'; END $$; "
+                       "CREATE TRIGGER lt_refuse BEFORE %1 ON %2 FOR EACH ROW "
+                       "EXECUTE FUNCTION lt_refuse()")
+            .arg(event, table));
+}
+
+void TestDatabase::allowAgain(const QString& table)
+{
+    run(QStringLiteral("DROP TRIGGER IF EXISTS lt_refuse ON %1").arg(table));
+}

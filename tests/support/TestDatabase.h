@@ -35,6 +35,10 @@ public:
     Rows query(const QString& sql, const QVariantList& values = {});
     // Empties every table of the schema and restarts its keys.
     void clear();
+    // Makes the server refuse the given statements (INSERT, UPDATE, ...) on a table,
+    // with an error, until allowAgain().
+    void refuse(const QString& event, const QString& table);
+    void allowAgain(const QString& table);
 
     static QString sourceFile(const QString& relativePath);
 

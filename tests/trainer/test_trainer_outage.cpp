@@ -3,7 +3,7 @@
 // in the local outbox, the pupil practises on without a message, and once the server
 // answers again the database holds exactly one progress row with the run's counts and
 // every wrong answer once.
-#include "audio/Mp3Player.h"
+#include "NotingPlayer.h"
 #include "common/Session.h"
 #include "exercise/Outbox.h"
 #include "exercise/PracticeRecords.h"
@@ -20,22 +20,6 @@ namespace {
 
 const QString Done = QStringLiteral("Toll, alle Übungen wurden von Dir abgearbeitet!");
 
-// Every sound opens and ends at once.
-class SilentPlayer : public Mp3Player
-{
-public:
-    bool playing() const override { return false; }
-    void stop() override {}
-    void close() override {}
-    void setFileName(const QString& fileName) override { m_fileName = fileName; }
-    QString fileName() const override { return m_fileName; }
-    void open() override {}
-    void play() override {}
-
-private:
-    QString m_fileName;
-};
-
 } // namespace
 
 class TrainerOutageTest : public QObject
@@ -50,7 +34,7 @@ private:
     std::unique_ptr<PracticeRecords> m_records;
     std::unique_ptr<TfrmZorvUserLettro> m_window;
     std::unique_ptr<FaultProxy> m_proxy;
-    SilentPlayer m_player;
+    NotingPlayer m_player; // every sound ends at once
 
     // Between the program and the server; the fixture's own connection goes direct.
     void away() { m_proxy->refuse(); }

@@ -1,4 +1,4 @@
-#include "audio/Mp3Player.h"
+#include "NotingPlayer.h"
 #include "common/Session.h"
 #include "exercise/TrainerRun.h"
 #include "store/Database.h"
@@ -59,24 +59,6 @@ public:
         steps << QStringLiteral("end");
         shown = false;
     }
-};
-
-// Every sound ends at once; notes the names of the sounds asked for.
-class NotingPlayer : public Mp3Player
-{
-public:
-    bool playing() const override { return false; }
-    void stop() override {}
-    void close() override {}
-    void setFileName(const QString& fileName) override { m_fileName = fileName; }
-    QString fileName() const override { return m_fileName; }
-    void open() override { opened << QFileInfo(m_fileName).completeBaseName(); }
-    void play() override {}
-
-    QStringList opened;
-
-private:
-    QString m_fileName;
 };
 
 } // namespace
