@@ -136,7 +136,7 @@ int ExerciseStore::insertWrongAnswers(int usrLoginId, int usrDataId, int exercis
     // The new rows take their keys from the identity column in list order, so the
     // n-th new key belongs to the n-th new answer; the client needs no right to
     // choose keys itself.
-    const Rows written = m_db.exec(
+    const Rows written = m_db.execRepeatable(
         QStringLiteral("WITH lt_input (receipt, word_id, stage, typed, ord) AS (VALUES ") + rows +
             QStringLiteral("), "
                            "lt_new AS MATERIALIZED (SELECT i.* FROM lt_input i WHERE NOT EXISTS "

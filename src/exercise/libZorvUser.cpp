@@ -4,7 +4,6 @@
 #include "common/Session.h"
 #include "exercise/ExerciseStore.h"
 #include "exercise/PracticeRecords.h"
-#include "store/DbError.h"
 
 #include <QDateTime>
 #include <QUuid>
@@ -82,16 +81,10 @@ void QorWorkResults(const PracticeRecorder& to, int exerciseId, const QList<Wron
     rows.reserve(answers.size());
     for (const WrongAnswer& a : answers)
         rows.append({a.wordId.toInt(), a.stage.toInt(), a.input, QUuid::createUuid()});
-    ExerciseStore store(to.conn);
     try {
-        try {
-            store.insertWrongAnswers(s.usr_login_id, s.usr_data_id, exerciseId, rows);
-        } catch (const DbConnectionError&) {
-            // The link broke, perhaps after the server had stored the rows. The same
-            // receipts make the second send write only what did not arrive; the store
-            // waits for the server up to its deadline.
-            store.insertWrongAnswers(s.usr_login_id, s.usr_data_id, exerciseId, rows);
-        }
+        // After a lost link the store sends the rows again; their receipts make it
+        // write only what did not arrive.
+        ExerciseStore(to.conn).insertWrongAnswers(s.usr_login_id, s.usr_data_id, exerciseId, rows);
     } catch (const std::exception&) {
         showMessage(QStringLiteral("Result-Problem"));
     }

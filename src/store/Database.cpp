@@ -792,6 +792,11 @@ Rows Database::exec(const QString& sql, const QVariantList& values)
     return run(s, repeatable.contains(s.keyword) ? Repeat::Always : Repeat::IfUnsent);
 }
 
+Rows Database::execRepeatable(const QString& sql, const QVariantList& values)
+{
+    return run(statement(sql, values), Repeat::Always);
+}
+
 qint64 Database::insertOnce(const QUuid& receipt, const QString& insertSql,
                             const QVariantList& values)
 {

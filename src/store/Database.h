@@ -53,6 +53,10 @@ public:
     // DbInputError for text the server cannot store, DbError with the server's text
     // when it refuses the statement.
     Rows exec(const QString& sql, const QVariantList& values = {});
+    // The same for a write the caller has made safe to repeat (each of its rows
+    // checks a receipt, as insertOnce does): after a lost link it is repeated like a
+    // read, until the deadline.
+    Rows execRepeatable(const QString& sql, const QVariantList& values = {});
 
     // Runs insertSql, a single "INSERT ... RETURNING <key column>", together with a
     // write_receipt row for the receipt, in one statement, and returns the new key.

@@ -68,6 +68,24 @@ private:
                 .integer(QStringLiteral("exercise_level"));
         if (action == QStringLiteral("insert once"))
             return conn.insertOnce(m_receipt, InsertSql, {1, QStringLiteral("answer")});
+        if (action == QStringLiteral("receipted insert")) {
+            // A write that checks its receipt itself, as a run's wrong answers do.
+            conn.execRepeatable(
+                QStringLiteral(
+                    "WITH lt_new AS (SELECT ?::uuid AS receipt WHERE NOT EXISTS "
+                    "  (SELECT 1 FROM write_receipt WHERE receipt = ?::uuid)), "
+                    "lt_row AS (INSERT INTO usr_running_login (usr_login_id, usr_input) "
+                    "  SELECT 1, 'answer' FROM lt_new RETURNING usr_running_login_id), "
+                    "lt_receipt AS (INSERT INTO write_receipt (receipt, row_id, written_at) "
+                    "  SELECT n.receipt, r.usr_running_login_id, now() FROM lt_new n, lt_row r) "
+                    "SELECT count(*) AS n FROM lt_row"),
+                {m_receipt, m_receipt});
+            return m_db
+                ->query(QStringLiteral("SELECT row_id FROM write_receipt WHERE receipt = ?"),
+                        {m_receipt})
+                .value(QStringLiteral("row_id"))
+                .toLongLong();
+        }
         if (action == QStringLiteral("plain insert"))
             return conn.exec(InsertSql, {1, QStringLiteral("answer")})
                 .value(QStringLiteral("usr_running_login_id"))
@@ -151,6 +169,8 @@ private slots:
         QTest::newRow("update by key") << "update" << 2 << false << 1;
         QTest::newRow("insert once") << "insert once" << 1 << false << 2;
         QTest::newRow("insert once, three answers lost") << "insert once" << 3 << false << 2;
+        QTest::newRow("receipted insert, two answers lost")
+            << "receipted insert" << 2 << false << 2;
         // Not repeatable: reported, and stored by the server once.
         QTest::newRow("plain insert") << "plain insert" << 1 << true << 3;
     }
@@ -177,7 +197,8 @@ private slots:
         QVERIFY(timer.elapsed() < TimeoutSeconds * 1000 + GraceMs);
         QCOMPARE(m_proxy->dropped() - droppedBefore, drops);
         QCOMPARE(count(QStringLiteral("usr_running_login")), rows);
-        if (action == QStringLiteral("insert once")) {
+        if (action == QStringLiteral("insert once") ||
+            action == QStringLiteral("receipted insert")) {
             const Rows stored = m_db->query(
                 QStringLiteral(
                     "SELECT usr_running_login_id FROM usr_running_login WHERE usr_input = ?"),
