@@ -113,6 +113,17 @@ int ExerciseStore::insertProgressEnd(int usrLoginId, int usrDataId, int exercise
         {usrLoginId, usrDataId, exerciseId, now, now.date(), editWords, wrongCount, now}));
 }
 
+int ExerciseStore::recordProgressEnd(int progressId, int usrLoginId, int usrDataId, int exerciseId,
+                                     int editWords, int wrongCount, const QDateTime& now,
+                                     const QUuid& receipt)
+{
+    if (progressId != 0 && updateProgressEnd(progressId, usrLoginId, usrDataId, exerciseId,
+                                             editWords, wrongCount, now))
+        return progressId;
+    return insertProgressEnd(usrLoginId, usrDataId, exerciseId, editWords, wrongCount, now,
+                             receipt);
+}
+
 int ExerciseStore::insertWrongAnswers(int usrLoginId, int usrDataId, int exerciseId,
                                       const QList<WrongAnswerRow>& answers)
 {

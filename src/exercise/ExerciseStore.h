@@ -42,6 +42,12 @@ public:
     int insertProgressEnd(int usrLoginId, int usrDataId, int exerciseId, int editWords,
                           int wrongCount, const QDateTime& now,
                           const QUuid& receipt = QUuid::createUuid());
+    // A completed stage: onto the attempt's row when progressId names one, otherwise
+    // (the start left no row, or its row is gone) as a whole row of its own. Returns
+    // the key of the row that holds the counts.
+    int recordProgressEnd(int progressId, int usrLoginId, int usrDataId, int exerciseId,
+                          int editWords, int wrongCount, const QDateTime& now,
+                          const QUuid& receipt = QUuid::createUuid());
     // Inserts one wrong-answer row.
     void insertWrongAnswer(int usrLoginId, int wordId, int stage, int exerciseId,
                            const QString& input, int usrDataId,

@@ -212,24 +212,17 @@ void Outbox::run(const char* sql)
     }
 }
 
-namespace {
-
-// Runs a unit of work in one transaction; rolls it back when anything fails.
-template <typename Work> void inTransaction(sqlite3* db, Work work)
+void Outbox::inTransaction(const std::function<void()>& work)
 {
-    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw OutboxError(QString::fromUtf8(sqlite3_errmsg(db)));
+    run("BEGIN IMMEDIATE");
     try {
         work();
-        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw OutboxError(QString::fromUtf8(sqlite3_errmsg(db)));
+        run("COMMIT");
     } catch (...) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
 }
-
-} // namespace
 
 void Outbox::queue(PracticeRecord& r)
 {
@@ -262,7 +255,7 @@ qint64 Outbox::queueStart(int usrLoginId, int usrDataId, int exerciseId, const Q
     r.usrDataId = usrDataId;
     r.exerciseId = exerciseId;
     r.at = timeIn;
-    inTransaction(m_db, [&] {
+    inTransaction([&] {
         run("INSERT INTO attempt DEFAULT VALUES");
         r.attempt = sqlite3_last_insert_rowid(m_db);
         queue(r);
@@ -283,7 +276,7 @@ qint64 Outbox::queueStageEnd(qint64 attempt, qint64 knownProgressId, int usrLogi
     r.editWords = editWords;
     r.wrongCount = wrongCount;
     r.at = timeOut;
-    inTransaction(m_db, [&] {
+    inTransaction([&] {
         if (r.attempt == 0) {
             Statement adopt(*this, "INSERT INTO attempt (progress_id) VALUES (?)");
             adopt.bind(1, knownProgressId).step();
@@ -306,7 +299,7 @@ void Outbox::queueWrongAnswer(qint64 attempt, int usrLoginId, int usrDataId, int
     r.wordId = wordId;
     r.stage = stage;
     r.input = input;
-    inTransaction(m_db, [&] { queue(r); });
+    inTransaction([&] { queue(r); });
 }
 
 Outbox::Replay Outbox::replay(const Sender& send)
@@ -347,7 +340,7 @@ Outbox::Replay Outbox::replay(const Sender& send)
         }
 
         if (refusal.isNull()) {
-            inTransaction(m_db, [&] {
+            inTransaction([&] {
                 if (written > 0 && r.kind != PracticeRecord::Kind::WrongAnswer) {
                     Statement learn(*this, "UPDATE attempt SET progress_id = ? WHERE attempt = ?");
                     learn.bind(1, written).bind(2, r.attempt).step();
@@ -357,7 +350,7 @@ Outbox::Replay Outbox::replay(const Sender& send)
             });
             ++result.sent;
         } else {
-            inTransaction(m_db, [&] {
+            inTransaction([&] {
                 Statement aside(*this, (QByteArray("INSERT INTO refused (") + RecordColumns +
                                         ", error, refused_at) SELECT " + RecordColumns +
                                         ", ?, ? FROM record WHERE seq = ?")

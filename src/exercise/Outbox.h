@@ -114,6 +114,8 @@ public:
 private:
     class Statement;
     void run(const char* sql);
+    // Runs a unit of work in one transaction; rolls it back when anything fails.
+    void inTransaction(const std::function<void()>& work);
     void queue(PracticeRecord& record);
     [[noreturn]] void fail(const QString& what) const;
 

@@ -51,14 +51,9 @@ void PracticeRecords::stageEnd(Session& s, int editWords, int wrongCount)
     } catch (const OutboxError&) {
         notQueued(
             [&] {
-                ExerciseStore store(m_db);
-                const bool updated =
-                    s.usr_running_exercise_id != 0 &&
-                    store.updateProgressEnd(s.usr_running_exercise_id, s.usr_login_id,
-                                            s.usr_data_id, s.intCode, editWords, wrongCount, now);
-                if (!updated)
-                    s.usr_running_exercise_id = store.insertProgressEnd(
-                        s.usr_login_id, s.usr_data_id, s.intCode, editWords, wrongCount, now);
+                s.usr_running_exercise_id = ExerciseStore(m_db).recordProgressEnd(
+                    s.usr_running_exercise_id, s.usr_login_id, s.usr_data_id, s.intCode, editWords,
+                    wrongCount, now);
             },
             QStringLiteral("End-Problem"));
         return;
@@ -168,13 +163,8 @@ qint64 PracticeRecords::send(const PracticeRecord& r, qint64 progressId)
     case PracticeRecord::Kind::Start:
         return store.insertProgressStart(r.usrLoginId, r.usrDataId, r.exerciseId, r.at, r.receipt);
     case PracticeRecord::Kind::StageEnd:
-        // The start left no row, or its row is gone: this stage end writes the whole row.
-        if (progressId != 0 &&
-            store.updateProgressEnd(int(progressId), r.usrLoginId, r.usrDataId, r.exerciseId,
-                                    r.editWords, r.wrongCount, r.at))
-            return progressId;
-        return store.insertProgressEnd(r.usrLoginId, r.usrDataId, r.exerciseId, r.editWords,
-                                       r.wrongCount, r.at, r.receipt);
+        return store.recordProgressEnd(int(progressId), r.usrLoginId, r.usrDataId, r.exerciseId,
+                                       r.editWords, r.wrongCount, r.at, r.receipt);
     case PracticeRecord::Kind::WrongAnswer:
         store.insertWrongAnswer(r.usrLoginId, r.wordId, r.stage, r.exerciseId, r.input, r.usrDataId,
                                 r.receipt);

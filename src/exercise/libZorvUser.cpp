@@ -33,19 +33,12 @@ void QorWorkEnd(const PracticeRecorder& to, int editWords, int wrongCount)
         return;
     }
     Session& s = to.session;
-    ExerciseStore store(to.conn);
     try {
-        const QDateTime now = QDateTime::currentDateTime();
-        const bool updated =
-            s.usr_running_exercise_id != 0 &&
-            store.updateProgressEnd(s.usr_running_exercise_id, s.usr_login_id, s.usr_data_id,
-                                    s.intCode, editWords, wrongCount, now);
-        if (!updated) {
-            // The start left no row for this attempt, or its row has been deleted since:
-            // this stage end writes the whole row, and later stage ends update it.
-            s.usr_running_exercise_id = store.insertProgressEnd(
-                s.usr_login_id, s.usr_data_id, s.intCode, editWords, wrongCount, now);
-        }
+        // Without a row of this attempt the stage end writes the whole row, and later
+        // stage ends update it.
+        s.usr_running_exercise_id = ExerciseStore(to.conn).recordProgressEnd(
+            s.usr_running_exercise_id, s.usr_login_id, s.usr_data_id, s.intCode, editWords,
+            wrongCount, QDateTime::currentDateTime());
     } catch (const std::exception&) {
         showMessage(QStringLiteral("End-Problem"));
     }
