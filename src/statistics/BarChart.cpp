@@ -151,12 +151,6 @@ int BarChart::addSeries(const QString& title, const QColor& colour)
     return int(m_series.size()) - 1;
 }
 
-void BarChart::addPoint(int series, double x, double value)
-{
-    m_series[series].points.append(QPointF(x, value));
-    redraw();
-}
-
 void BarChart::setPoints(const QList<QList<QPointF>>& pointsPerSeries)
 {
     for (qsizetype i = 0; i < m_series.size(); ++i)

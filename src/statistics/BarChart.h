@@ -46,7 +46,6 @@ public:
 
     // Adds an empty series and returns its index.
     int addSeries(const QString& title, const QColor& colour);
-    void addPoint(int series, double x, double value);
     // Replaces the points of every series at once (one list per series, in the order
     // the series were added; missing lists leave their series empty) and draws once.
     void setPoints(const QList<QList<QPointF>>& pointsPerSeries);
@@ -57,13 +56,6 @@ public:
 
     // The drawn chart, for reading what is on screen (built on first use).
     QChart* chart() const;
-    // The "0" marks drawn on the base line for points of value 0 (the charting
-    // library labels only bars that have a height).
-    QList<QGraphicsSimpleTextItem*> zeroLabels() const
-    {
-        chart();
-        return m_zeroLabels;
-    }
 
 protected:
     void showEvent(QShowEvent* event) override;
