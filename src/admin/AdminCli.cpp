@@ -30,6 +30,9 @@ enum Exit
     Failed = 3
 };
 
+// The longest the server works on one statement of the tool.
+constexpr int StatementLimitSeconds = 60;
+
 const QString MainHelp = QStringLiteral(
     "Aufruf: lingotak-admin [--config DATEI] BEFEHL ...\n"
     "\n"
@@ -172,7 +175,7 @@ std::unique_ptr<Database> connect(const Call& call)
     ConnectionParams params;
     try {
         settings = readConfig(path);
-        params.port = parsePort(settings.strDBPort);
+        params = connectionParams(settings);
     } catch (const LtError& e) {
         throw ConfigInvalid(
             QStringLiteral("Problem mit der config.xml (%1): %2").arg(path, standardErrorText(e)));
@@ -180,16 +183,16 @@ std::unique_ptr<Database> connect(const Call& call)
     if (!isLocalMode(settings.strDBMode))
         throw ConfigInvalid(
             QStringLiteral("Problem mit der config.xml (%1): DBMode ist nicht „local“").arg(path));
-    params.host = settings.strDBServer;
-    params.database = settings.strDBName;
-    params.user = settings.strDBUser;
-    params.password = settings.strDBPass;
+    // The server ends each statement of the tool after a minute (a report over years of
+    // practice, a wait for another teacher's code lock); the tool waits a little longer,
+    // so that the server's own message arrives.
+    params.timeoutSeconds = StatementLimitSeconds + 5;
     auto db = std::make_unique<Database>(QStringLiteral("lingotak-admin"));
     db->setParams(params);
     try {
         db->open();
-        // Every statement of the tool ends within a minute, answered or not.
-        db->exec(QStringLiteral("SELECT set_config('statement_timeout', '60s', false)"));
+        db->exec(QStringLiteral("SELECT set_config('statement_timeout', ?, false)"),
+                 {QStringLiteral("%1s").arg(StatementLimitSeconds)});
     } catch (const LtError& e) {
         throw DbConnectionError(QStringLiteral("Keine Verbindung zur Datenbank %1 auf %2:%3: %4")
                                     .arg(params.database, params.host)

@@ -142,12 +142,16 @@ bool isLocalMode(const QString& mode)
     return trimControls(mode) == QStringLiteral("local");
 }
 
-void applyTlsSettings(const AppSettings& settings)
+ConnectionParams connectionParams(const AppSettings& settings)
 {
-    // libpq takes these for every connection that names no values of its own; a
-    // setting left out keeps what the environment already says.
-    if (!settings.DBSSLMode.isEmpty())
-        qputenv("PGSSLMODE", settings.DBSSLMode.toUtf8());
-    if (!settings.DBSSLRootCert.isEmpty())
-        qputenv("PGSSLROOTCERT", QFile::encodeName(settings.DBSSLRootCert));
+    ConnectionParams params;
+    params.host = settings.strDBServer;
+    params.port = parsePort(settings.strDBPort);
+    params.database = settings.strDBName;
+    params.user = settings.strDBUser;
+    params.password = settings.strDBPass;
+    params.timeoutSeconds = settings.DBTimeout;
+    params.sslMode = settings.DBSSLMode;
+    params.sslRootCert = settings.DBSSLRootCert;
+    return params;
 }

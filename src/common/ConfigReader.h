@@ -2,6 +2,7 @@
 
 #include "common/AppSettings.h"
 #include "errors/LtError.h"
+#include "store/ConnectionParams.h"
 
 #include <QString>
 
@@ -23,9 +24,10 @@ AppSettings readConfig(const QString& path);
 // The port as a plain decimal number; throws ConvertError otherwise.
 int parsePort(const QString& text);
 
+// The connection the settings name (DBHost, DBPort, DBName, DBUser, DBPass, DBTimeout,
+// DBSSLMode, DBSSLRootCert).
+// Throws ConvertError for a port that is not a plain number.
+ConnectionParams connectionParams(const AppSettings& settings);
+
 // DBMode must be "local", blanks and control characters around it aside.
 bool isLocalMode(const QString& mode);
-
-// Hands DBSSLMode and DBSSLRootCert to the PostgreSQL client library, which then
-// uses them for the connections that follow. An unknown mode fails at connecting.
-void applyTlsSettings(const AppSettings& settings);

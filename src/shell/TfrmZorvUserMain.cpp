@@ -236,18 +236,10 @@ void TfrmZorvUserMain::FormShow()
         return;
     }
     ctx.settings = settings;
-    applyTlsSettings(settings);
 
     try {
         ctx.ZConn.close();
-        ConnectionParams params;
-        params.host = settings.strDBServer;
-        params.database = settings.strDBName;
-        params.user = settings.strDBUser;
-        params.password = settings.strDBPass;
-        params.port = parsePort(settings.strDBPort);
-        params.timeoutSeconds = settings.DBTimeout;
-        ctx.ZConn.setParams(params);
+        ctx.ZConn.setParams(connectionParams(settings));
         if (!isLocalMode(settings.strDBMode)) {
             showMessage(ConfigProblem);
             return;

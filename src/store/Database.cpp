@@ -5,6 +5,7 @@
 
 #include <QByteArrayList>
 #include <QDateTime>
+#include <QFile>
 #include <QList>
 #include <libpq-fe.h>
 #include <poll.h>
@@ -430,6 +431,9 @@ void Database::connect(const QDeadlineTimer& deadline)
     const QByteArray dbname = m_params.database.toUtf8();
     const QByteArray user = m_params.user.toUtf8();
     const QByteArray password = m_params.password.toUtf8();
+    // libpq passes over empty values, which leaves these to its defaults.
+    const QByteArray sslMode = m_params.sslMode.toUtf8();
+    const QByteArray sslRootCert = QFile::encodeName(m_params.sslRootCert);
     const QByteArray connectTimeout = QByteArray::number(qMax(1, m_params.connectTimeoutSeconds));
     // Data that the peer does not acknowledge within the deadline ends the link.
     const QByteArray userTimeout = QByteArray::number(qMax(1, m_params.timeoutSeconds) * 1000);
@@ -439,6 +443,8 @@ void Database::connect(const QDeadlineTimer& deadline)
                               "dbname",
                               "user",
                               "password",
+                              "sslmode",
+                              "sslrootcert",
                               "connect_timeout",
                               "client_encoding",
                               "options",
@@ -454,6 +460,8 @@ void Database::connect(const QDeadlineTimer& deadline)
                             dbname.constData(),
                             user.constData(),
                             password.constData(),
+                            sslMode.constData(),
+                            sslRootCert.constData(),
                             connectTimeout.constData(),
                             "UTF8",
                             "-c DateStyle=ISO,YMD",

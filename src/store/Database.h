@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/ConnectionParams.h"
 #include "store/Rows.h"
 
 #include <QDeadlineTimer>
@@ -9,19 +10,6 @@
 #include <QVariantList>
 
 typedef struct pg_conn PGconn;
-
-struct ConnectionParams
-{
-    QString host;
-    int port = 5432;
-    QString database;
-    QString user;
-    QString password;
-    // Bounds one connection attempt, so a server that never answers cannot hang the program.
-    int connectTimeoutSeconds = 3;
-    // Bounds every statement, reconnecting and repeating included (config.xml: DBTimeout).
-    int timeoutSeconds = 10;
-};
 
 // The program's one database connection (ZConn), on libpq. Statements run with their
 // values as protocol parameters; a closed connection opens itself on the next

@@ -48,3 +48,10 @@ AdminRun AdminFixture::run(QStringList args, const QString& config) const
     err.flush();
     return result;
 }
+
+QString AdminFixture::configWith(const QByteArray& settings) const
+{
+    QByteArray xml = configXml(m_db.adminToolParams(), m_db.params().port);
+    xml.replace("</config>", settings + "</config>");
+    return write(QStringLiteral("config-with.xml"), xml);
+}

@@ -27,6 +27,9 @@ public:
     QString config() const { return m_config; }
     QString unreachableConfig() const { return m_unreachable; }
 
+    // config.xml for the test database with further settings (XML elements).
+    QString configWith(const QByteArray& settings) const;
+
     AdminRun run(QStringList args, const QString& config = {}) const;
 
 private:

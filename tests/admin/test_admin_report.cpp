@@ -234,6 +234,32 @@ private slots:
             << QStringList{"fehler", "FX7AB"} << true << 3 << "Keine Verbindung zur Datenbank";
     }
 
+    // The test server offers no TLS: a mode that insists on it keeps the tool from
+    // connecting, so the setting is known to reach the connection.
+    void tlsSettingsReachTheConnection_data()
+    {
+        QTest::addColumn<QByteArray>("tls");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("disable") << QByteArray("<DBSSLMode>disable</DBSSLMode>") << 0;
+        QTest::newRow("require") << QByteArray("<DBSSLMode>require</DBSSLMode>") << 3;
+        QTest::newRow("verify-full, no root certificate")
+            << QByteArray("<DBSSLMode>verify-full</DBSSLMode>"
+                          "<DBSSLRootCert>/nonexistent/root.crt</DBSSLRootCert>")
+            << 3;
+    }
+
+    void tlsSettingsReachTheConnection()
+    {
+        QFETCH(QByteArray, tls);
+        QFETCH(int, exitCode);
+        const AdminRun run =
+            m_fx->run({QStringLiteral("fehler"), QStringLiteral("FX7AB")}, m_fx->configWith(tls));
+        QVERIFY2(run.exitCode == exitCode, qPrintable(run.err));
+        if (exitCode == 3)
+            QVERIFY2(run.err.contains(QStringLiteral("Keine Verbindung zur Datenbank")),
+                     qPrintable(run.err));
+    }
+
     void refusals()
     {
         QFETCH(QStringList, args);

@@ -193,13 +193,6 @@ private slots:
         QVERIFY(messages.shown.isEmpty());
     }
 
-    void cleanup()
-    {
-        // TLS settings live in the environment for the connections that follow.
-        qunsetenv("PGSSLMODE");
-        qunsetenv("PGSSLROOTCERT");
-    }
-
     void refusingServerGetsTwentySilentAttempts()
     {
         // Nothing listens there: every attempt is refused.
