@@ -17,7 +17,7 @@ LT_PG_BIN=/usr/lib/postgresql/15/bin
 # libraries, and its tests decode them with mpg123; SQLite keeps the practice
 # records on the pupil's computer until the database has them.
 LT_PACKAGES=(
-    cmake g++ make pkg-config
+    cmake g++ make pkg-config ccache
     qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-multimedia-dev qt6-svg-dev
     libpq-dev libcurl4-openssl-dev
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
@@ -68,10 +68,18 @@ lt_check_format() {
     (cd "$LT_ROOT" && git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror)
 }
 
+# The compiler cache, when installed, shares object files between build folders
+# and runs.
+lt_launcher() {
+    if command -v ccache >/dev/null; then
+        printf '%s' -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+    fi
+}
+
 lt_build() {
     [[ -f $LT_ROOT/CMakeLists.txt ]] || lt_die "no CMakeLists.txt in $LT_ROOT"
     lt_say "building in $LT_BUILD_DIR"
-    cmake -S "$LT_ROOT" -B "$LT_BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake -S "$LT_ROOT" -B "$LT_BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo $(lt_launcher)
     cmake --build "$LT_BUILD_DIR" -j2
 }
 
@@ -80,7 +88,7 @@ lt_build() {
 lt_build_targets() {
     [[ -f $LT_ROOT/CMakeLists.txt ]] || lt_die "no CMakeLists.txt in $LT_ROOT"
     lt_say "building $* in $LT_BUILD_DIR"
-    cmake -S "$LT_ROOT" -B "$LT_BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake -S "$LT_ROOT" -B "$LT_BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo $(lt_launcher)
     cmake --build "$LT_BUILD_DIR" -j2 --target "$@"
 }
 

@@ -745,7 +745,7 @@ Rows Database::run(const Statement& statement, Repeat repeat)
             if (!refusal.text.isEmpty() || !refusal.sqlState.isEmpty()) {
                 m_lastSqlState = refusal.sqlState;
                 m_lastConstraint = refusal.constraint;
-                throw DbError(refusal.text);
+                throw DbError(refusal.text, refusal.sqlState);
             }
             return rows;
         case Outcome::TimedOut:
