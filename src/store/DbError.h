@@ -31,8 +31,8 @@ public:
             return false;
         if (state.startsWith("08") || state.startsWith("53"))
             return true;
-        static const char* const passing[] = {"57P01", "57P02", "57P03", "57014", "40001",
-                                              "40P01", "25006", "55P03"};
+        static const char* const passing[] = {"57P01", "57P02", "57P03", "57014",
+                                              "40001", "40P01", "25006", "55P03"};
         for (const char* s : passing)
             if (state == s)
                 return true;
