@@ -216,3 +216,16 @@ CREATE TABLE IF NOT EXISTS write_receipt (
 
 CREATE INDEX IF NOT EXISTS write_receipt_written_at_idx
     ON write_receipt (written_at);
+
+-- The key with which the server signs a pupil's claim after checking the
+-- password (db/roles.sql). Made once; only the guard role of roles.sql reads it.
+-- pgcrypto (a trusted extension) makes the key and signs.
+CREATE EXTENSION IF NOT EXISTS pgcrypto;
+
+CREATE TABLE IF NOT EXISTS lt_claim_key (
+    id   integer PRIMARY KEY CHECK (id = 1),
+    key  bytea NOT NULL
+);
+REVOKE ALL ON lt_claim_key FROM PUBLIC;
+INSERT INTO lt_claim_key (id, key) VALUES (1, gen_random_bytes(32))
+ON CONFLICT (id) DO NOTHING;

@@ -12,7 +12,8 @@ LT_PG_BIN=/usr/lib/postgresql/15/bin
 # Debian packages for building, testing and running Lingotak and its demo.
 # qt6-charts-dev does not pull libqt6opengl6-dev; QtMultimedia needs both
 # GStreamer plugin sets; php, sodium and aiosmtpd serve the verification
-# endpoint and the mail tests; DejaVu Sans Condensed stands in for Tahoma;
+# endpoint and the mail tests; PL/Python with argon2 checks the pupils' passwords
+# on the server; DejaVu Sans Condensed stands in for Tahoma;
 # lingotak-admin speaks and encodes its sounds with the eSpeak NG and LAME
 # libraries, and its tests decode them with mpg123; SQLite keeps the practice
 # records on the pupil's computer until the database has them.
@@ -21,7 +22,7 @@ LT_PACKAGES=(
     qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-multimedia-dev qt6-svg-dev
     libpq-dev libcurl4-openssl-dev
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-    postgresql-15 xvfb xauth espeak-ng lame fonts-dejavu-extra
+    postgresql-15 postgresql-plpython3-15 python3-argon2 xvfb xauth espeak-ng lame fonts-dejavu-extra
     php-cli php-pgsql libsodium-dev python3-aiosmtpd libsqlite3-dev
     libespeak-ng-dev libmp3lame-dev libmpg123-dev clang-format
     file dpkg-dev lintian desktop-file-utils appstream gstreamer1.0-tools

@@ -1,39 +1,40 @@
 #include "accounts/AccountStore.h"
 
-#include "accounts/Passwords.h"
 #include "store/Database.h"
 
-#include <QDateTime>
-
-Rows AccountStore::accountsNamed(const QString& userName)
+AccountStore::Login AccountStore::login(const QString& userName, const QString& password)
 {
-    return m_db.exec(
-        QStringLiteral("SELECT usr_data_id, usr_username, usr_password, usr_firstname, "
-                       "usr_lastname, change_pw FROM usr_data "
-                       "WHERE usr_username = ? ORDER BY usr_data_id"),
-        {userName});
+    Rows row = m_db.exec(QStringLiteral("SELECT outcome, usr_data_id, usr_firstname, usr_lastname, "
+                                        "change_pw, claim FROM lt_login(?, ?)"),
+                         {userName, password});
+    Login result;
+    const QString outcome = row.text(QStringLiteral("outcome"));
+    if (outcome == QLatin1String("admitted"))
+        result.outcome = Login::Outcome::Admitted;
+    else if (outcome == QLatin1String("wrong_password"))
+        result.outcome = Login::Outcome::WrongPassword;
+    else
+        return result;
+    if (result.outcome == Login::Outcome::Admitted) {
+        result.usrDataId = row.integer(QStringLiteral("usr_data_id"));
+        result.firstName = row.text(QStringLiteral("usr_firstname"));
+        result.lastName = row.text(QStringLiteral("usr_lastname"));
+        result.awaitingSetUp = row.boolean(QStringLiteral("change_pw"));
+        result.claim = row.text(QStringLiteral("claim")).toLatin1();
+    }
+    return result;
 }
 
-bool AccountStore::nameInUse(const QString& userName)
+AccountStore::SetUp AccountStore::setUp(const QString& userName, const QString& password,
+                                        const QDateTime& changedAt)
 {
-    return !m_db.exec(QStringLiteral("SELECT usr_data_id FROM usr_data WHERE usr_username = ? "
-                                     "AND active = ? AND change_pw = ? LIMIT 1"),
-                      {userName, true, false})
-                .isEmpty();
-}
-
-bool AccountStore::isActive(int usrDataId)
-{
-    return !m_db.exec(QStringLiteral("SELECT usr_data_id FROM usr_data "
-                                     "WHERE usr_data_id = ? AND active = ?"),
-                      {usrDataId, true})
-                .isEmpty();
-}
-
-void AccountStore::storeCredentials(int usrDataId, const QString& userName, const QString& password)
-{
-    const QString hash = hashPassword(password);
-    m_db.exec(QStringLiteral("UPDATE usr_data SET usr_username = ?, usr_password = ?, active = ?, "
-                             "change_pw = ?, last_change = ? WHERE usr_data_id = ?"),
-              {userName, hash, true, false, QDateTime::currentDateTime(), usrDataId});
+    const QString outcome =
+        m_db.exec(QStringLiteral("SELECT lt_set_up_account(?, ?, ?) AS outcome"),
+                  {userName, password, changedAt})
+            .text(QStringLiteral("outcome"));
+    if (outcome == QLatin1String("saved"))
+        return SetUp::Saved;
+    if (outcome == QLatin1String("taken"))
+        return SetUp::NameTaken;
+    return SetUp::Inactive;
 }

@@ -1,27 +1,48 @@
 #pragma once
 
-#include "store/Rows.h"
-
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 class Database;
 
-// The statements on usr_data: the login's lookup and the set-up form's checks and
-// change. All values are bound.
+// The login's password test and the set-up form's change, both made by the server
+// (lt_login and lt_set_up_account of db/roles.sql): the program never reads a
+// password and changes no account row itself. All values are bound.
 class AccountStore
 {
 public:
     explicit AccountStore(Database& db) : m_db(db) {}
 
-    // Every account with exactly this user name, lowest usr_data_id first.
-    Rows accountsNamed(const QString& userName);
-    // True when an active account that has finished its set-up uses this name.
-    bool nameInUse(const QString& userName);
-    // True when the account exists and is active.
-    bool isActive(int usrDataId);
-    // Gives the account its chosen name and password (stored as a hash) and marks it
-    // set up and active.
-    void storeCredentials(int usrDataId, const QString& userName, const QString& password);
+    struct Login
+    {
+        enum class Outcome
+        {
+            Unknown,       // no account with exactly this user name
+            WrongPassword, // accounts found, none admits the password
+            Admitted
+        };
+        Outcome outcome = Outcome::Unknown;
+        // Of the account whose password matched:
+        int usrDataId = 0;
+        QString firstName;
+        QString lastName;
+        bool awaitingSetUp = false;
+        // The server's signed word that this pupil's password was checked; every
+        // later statement of the pupil carries it.
+        QByteArray claim;
+    };
+    Login login(const QString& userName, const QString& password);
+
+    enum class SetUp
+    {
+        Saved,
+        NameTaken, // another account has this user name
+        Inactive   // the pupil's own account is not active: nothing written
+    };
+    // Gives the account of the connection's claim its chosen name and password
+    // (stored as a hash) and marks it set up and active.
+    SetUp setUp(const QString& userName, const QString& password, const QDateTime& changedAt);
 
 private:
     Database& m_db;

@@ -2,7 +2,6 @@
 
 #include "accounts/AccountStore.h"
 #include "accounts/LoginBox.h"
-#include "accounts/Passwords.h"
 #include "accounts/TfrmChangePassword.h"
 #include "common/AppSettings.h"
 #include "common/ErrorReport.h"
@@ -46,29 +45,28 @@ void LoginController::btnLoginClick()
         return;
     }
 
-    Rows accounts = AccountStore(m_db).accountsNamed(userName);
-    // The database may compare names without regard to case; the login does not.
-    if (accounts.text(QStringLiteral("usr_username")) != userName) {
+    const AccountStore::Login account = AccountStore(m_db).login(userName, password);
+    // The database may compare names without regard to case; the server's test does not.
+    if (account.outcome == AccountStore::Login::Outcome::Unknown) {
         showInfo(QStringLiteral("Benutzer ist unbekannt!"));
         userField->setFocus();
         return;
     }
-
-    s.DemoUser = userName == m_settings.DemoUser && password == m_settings.DemoPass;
-    s.strCurrentUser = accounts.text(QStringLiteral("usr_firstname"));
-    s.strCurrentUserName = accounts.text(QStringLiteral("usr_lastname"));
-    s.usr_data_id = accounts.integer(QStringLiteral("usr_data_id"));
-    const bool awaitingSetUp = accounts.boolean(QStringLiteral("change_pw"));
-
-    // Any account of this name whose password admits the entry lets the login in.
-    bool admitted = false;
-    for (accounts.first(); !accounts.atEnd() && !admitted; accounts.next())
-        admitted = passwordMatches(accounts.text(QStringLiteral("usr_password")), password);
-    if (!admitted) {
+    if (account.outcome == AccountStore::Login::Outcome::WrongPassword) {
         showInfo(QStringLiteral("Das Passwort ist nicht korrekt!"));
         passwordField->setFocus();
         return;
     }
+
+    // Everything comes from the account whose password matched, never from another
+    // account of the same name.
+    s.DemoUser = userName == m_settings.DemoUser && password == m_settings.DemoPass;
+    s.strCurrentUser = account.firstName;
+    s.strCurrentUserName = account.lastName;
+    s.usr_data_id = account.usrDataId;
+    s.claim = account.claim;
+    m_db.setClaim(account.claim);
+    const bool awaitingSetUp = account.awaitingSetUp;
 
     if (awaitingSetUp) {
         if (frmChangePassword)

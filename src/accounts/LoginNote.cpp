@@ -23,8 +23,8 @@ std::optional<LoginNote::Entry> LoginNote::read() const
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QList<QByteArray> fields = file.read(128).trimmed().split(' ');
-    if (fields.size() != 3)
+    const QList<QByteArray> fields = file.read(512).trimmed().split(' ');
+    if (fields.size() != 3 && fields.size() != 4)
         return std::nullopt;
     bool dataOk = false;
     bool loginOk = false;
@@ -32,7 +32,10 @@ std::optional<LoginNote::Entry> LoginNote::read() const
                       QDateTime::fromString(QString::fromLatin1(fields[2]), TimeFormat)};
     if (!dataOk || !loginOk || entry.usrLoginId < 0 || !entry.loginTime.isValid())
         return std::nullopt;
-    return entry;
+    Entry withClaim = entry;
+    if (fields.size() == 4)
+        withClaim.claim = fields[3];
+    return withClaim;
 }
 
 bool LoginNote::write(const Entry& entry)
@@ -44,7 +47,8 @@ bool LoginNote::write(const Entry& entry)
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write(QByteArray::number(entry.usrDataId) + ' ' + QByteArray::number(entry.usrLoginId) +
-               ' ' + entry.loginTime.toString(TimeFormat).toLatin1() + '\n');
+               ' ' + entry.loginTime.toString(TimeFormat).toLatin1() +
+               (entry.claim.isEmpty() ? QByteArray() : ' ' + entry.claim) + '\n');
     return file.commit();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <optional>
@@ -18,6 +19,9 @@ public:
         int usrDataId = 0;
         int usrLoginId = 0; // 0 until the row is written
         QDateTime loginTime;
+        // The pupil's claim, with which the next login closes the row; empty in a
+        // note of an older program, whose row is then left to expire with its day.
+        QByteArray claim;
     };
 
     // folder: the local data folder; empty for no note at all.

@@ -2,6 +2,8 @@
 
 #include "accounts/LoginNote.h"
 #include "accounts/SessionStore.h"
+#include "store/Database.h"
+#include "store/DbError.h"
 #include "common/AppSettings.h"
 #include "common/Session.h"
 #include "common/Text.h"
@@ -92,17 +94,28 @@ SessionStart::Outcome SessionStart::open()
     // its row closed at the next login all the same.
     const QDateTime now = QDateTime::currentDateTime();
     LoginNote note(m_localData);
-    note.write({s.usr_data_id, 0, now});
+    note.write({s.usr_data_id, 0, now, s.claim});
     s.usr_login_id = store.insertLogin(s.usr_data_id, now, s.UserIP);
-    note.write({s.usr_data_id, s.usr_login_id, now});
+    note.write({s.usr_data_id, s.usr_login_id, now, s.claim});
     return Outcome::Completed;
 }
 
 void SessionStart::closeDeadRun()
 {
     LoginNote note(m_localData);
-    if (const std::optional<LoginNote::Entry> dead = note.read())
-        SessionStore(m_db).closeNotedLogin(*dead, QDateTime::currentDateTime());
+    const std::optional<LoginNote::Entry> dead = note.read();
+    if (dead && !dead->claim.isEmpty()) {
+        // The dead run's row is closed as its own pupil, who may not be the one
+        // logging in now.
+        ClaimScope as(m_db, dead->claim);
+        try {
+            SessionStore(m_db).closeNotedLogin(*dead, QDateTime::currentDateTime());
+        } catch (const DbError& e) {
+            // An expired claim belongs to a row of an earlier day, which blocks no login.
+            if (e.sqlState() != "42501")
+                throw;
+        }
+    }
     note.remove();
 }
 

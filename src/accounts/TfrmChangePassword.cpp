@@ -9,6 +9,7 @@
 #include "common/Text.h"
 #include "common/Wait.h"
 
+#include <QDateTime>
 #include <QTimer>
 
 TfrmChangePassword* frmChangePassword = nullptr;
@@ -83,18 +84,18 @@ void TfrmChangePassword::BBtnGespeichertClick()
         return;
     }
 
-    AccountStore accounts(m_conn);
-    // Accounts that are inactive or still awaiting set-up, this one included, do not count.
-    if (accounts.nameInUse(userName)) {
+    // The server checks the name against every other account and writes in one
+    // transaction, serialised on the name, so no two pupils can end up with one name.
+    switch (AccountStore(m_conn).setUp(userName, password, QDateTime::currentDateTime())) {
+    case AccountStore::SetUp::NameTaken:
         showMessage(QStringLiteral("Der Ammeldename ist schon vergeben. Wähle einen anderen."));
         return;
-    }
-    const int account = m_session.usr_data_id;
-    if (!accounts.isActive(account))
+    case AccountStore::SetUp::Inactive:
         return;
-
+    case AccountStore::SetUp::Saved:
+        break;
+    }
     ui->BitBtnSave->show();
-    accounts.storeCredentials(account, userName, password);
 
     Timer1->start();
     secTimer = 0;

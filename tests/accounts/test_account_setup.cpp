@@ -23,9 +23,10 @@ const QString NameTaken =
 // The form shown on its own for one account, on the test database.
 struct SetUpForm
 {
-    SetUpForm(const ConnectionParams& db, int account)
+    SetUpForm(const ConnectionParams& db, const QByteArray& claim, int account)
     {
         ctx.ZConn.setParams(db);
+        ctx.ZConn.setClaim(claim);
         ctx.session.usr_data_id = account;
         form = std::make_unique<TfrmChangePassword>(ctx.ZConn, ctx.session);
         form->show();
@@ -106,7 +107,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(bool, pasted);
         QFETCH(QString, expected);
-        SetUpForm f(m_db->params(), 3);
+        SetUpForm f(m_db->params(), m_db->claimFor(3), 3);
         auto* edit = f.form->findChild<QLineEdit*>(field);
         if (pasted)
             edit->insert(typed);
@@ -117,7 +118,7 @@ private slots:
 
     void blankInsertedInsideStays()
     {
-        SetUpForm f(m_db->params(), 3);
+        SetUpForm f(m_db->params(), m_db->claimFor(3), 3);
         QTest::keyClicks(f.nick(), QStringLiteral("MaxMuster"));
         f.nick()->setCursorPosition(3);
         QTest::keyClicks(f.nick(), QStringLiteral(" "));
@@ -126,7 +127,7 @@ private slots:
 
     void tabSkipsTheButtons()
     {
-        SetUpForm f(m_db->params(), 3);
+        SetUpForm f(m_db->params(), m_db->claimFor(3), 3);
         QCOMPARE(f.password()->echoMode(), QLineEdit::Password);
         QCOMPARE(QApplication::focusWidget(), f.nick());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -150,6 +151,11 @@ private slots:
                                                            << "Wolke9" << NameTaken;
         QTest::newRow("taken name with quotes and backslash") << "o'Brien; --\\"
                                                               << "Wolke9" << NameTaken;
+        // Every other account counts, so no two accounts can share a name.
+        QTest::newRow("name of an inactive account") << "alt"
+                                                     << "Wolke9" << NameTaken;
+        QTest::newRow("name of another account awaiting set-up") << "wartend"
+                                                                 << "Wolke9" << NameTaken;
     }
 
     void saveRefused()
@@ -159,7 +165,7 @@ private slots:
         QFETCH(QString, message);
         const QString before = accounts();
         RecordingMessages messages;
-        SetUpForm f(m_db->params(), 3);
+        SetUpForm f(m_db->params(), m_db->claimFor(3), 3);
         f.nick()->setText(name);
         f.password()->setText(password);
         f.save();
@@ -176,8 +182,6 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::newRow("the account's own provisional name") << "neu01";
-        QTest::newRow("name of an inactive account") << "alt";
-        QTest::newRow("name of another account awaiting set-up") << "wartend";
         QTest::newRow("taken name in other letter case") << "LENA";
     }
 
@@ -185,7 +189,7 @@ private slots:
     {
         QFETCH(QString, name);
         RecordingMessages messages;
-        SetUpForm f(m_db->params(), 3);
+        SetUpForm f(m_db->params(), m_db->claimFor(3), 3);
         f.nick()->setText(name);
         f.password()->setText(QStringLiteral("Wolke 9"));
         f.save();
@@ -223,7 +227,7 @@ private slots:
         QFETCH(int, account);
         const QString before = accounts();
         RecordingMessages messages;
-        SetUpForm f(m_db->params(), account);
+        SetUpForm f(m_db->params(), m_db->claimFor(account), account);
         f.nick()->setText(QStringLiteral("maxi"));
         f.password()->setText(QStringLiteral("Wolke9"));
         f.save();
@@ -237,7 +241,7 @@ private slots:
     void formAnswersDuringTheSavedIndication()
     {
         RecordingMessages messages;
-        SetUpForm f(m_db->params(), 3);
+        SetUpForm f(m_db->params(), m_db->claimFor(3), 3);
         f.nick()->setText(QStringLiteral("maxi"));
         f.password()->setText(QStringLiteral("Wolke9"));
         bool indicationShown = false;
@@ -265,7 +269,41 @@ private slots:
         QCOMPARE(f.form->secTimer, 2);
     }
 
-    void storeErrorLeavesTheIndicationShown()
+    // Two pupils choose the same name at the same moment: the server takes the
+    // name for one of them only.
+    void sameNameAtTheSameMomentGoesToOne()
+    {
+        Database other(QStringLiteral("other_pupil"));
+        other.setParams(m_db->params());
+        other.exec(QStringLiteral("BEGIN"));
+        other.exec(QStringLiteral("SELECT set_config('lingotak.claim', ?, true)"),
+                   {QString::fromLatin1(m_db->claimFor(10))});
+        QCOMPARE(other
+                     .exec(QStringLiteral("SELECT lt_set_up_account(?, ?, now()::timestamp) AS o"),
+                           {QStringLiteral("maxi"), QStringLiteral("Regen2")})
+                     .text(QStringLiteral("o")),
+                 QStringLiteral("saved"));
+        // The other set-up commits only while this one waits for the name.
+        QTimer::singleShot(300, [&other] { other.exec(QStringLiteral("COMMIT")); });
+        RecordingMessages messages;
+        SetUpForm f(m_db->params(), m_db->claimFor(3), 3);
+        f.nick()->setText(QStringLiteral("maxi"));
+        f.password()->setText(QStringLiteral("Wolke9"));
+        f.save();
+        QCOMPARE(messages.texts(), QStringList{NameTaken});
+        QCOMPARE(m_db->query(QStringLiteral("SELECT count(*) AS n FROM usr_data "
+                                            "WHERE usr_username = 'maxi'"))
+                     .integer(QStringLiteral("n")),
+                 1);
+        QCOMPARE(m_db->query(QStringLiteral("SELECT usr_username FROM usr_data "
+                                            "WHERE usr_data_id = 3"))
+                     .text(QStringLiteral("usr_username")),
+                 QStringLiteral("neu01"));
+    }
+
+    // The check and the write are one statement on the server: a refused write
+    // shows no "Gespeichert" and leaves the form open with what was typed.
+    void storeErrorLeavesTheFormOpen()
     {
         m_db->run(QStringLiteral(
             "CREATE OR REPLACE FUNCTION refuse_update() RETURNS trigger LANGUAGE plpgsql AS "
@@ -273,7 +311,7 @@ private slots:
             "CREATE TRIGGER refuse_update BEFORE UPDATE ON usr_data "
             "FOR EACH ROW EXECUTE FUNCTION refuse_update()"));
         RecordingMessages messages;
-        SetUpForm f(m_db->params(), 3);
+        SetUpForm f(m_db->params(), m_db->claimFor(3), 3);
         f.nick()->setText(QStringLiteral("maxi"));
         f.password()->setText(QStringLiteral("Wolke9"));
         f.save();
@@ -283,14 +321,14 @@ private slots:
                  qPrintable(messages.shown.first().text));
         QVERIFY(!messages.shown.first().text.contains(QStringLiteral("Wolke9")));
         QVERIFY(f.form->isVisible());
-        QVERIFY(f.saved()->isVisible());
+        QVERIFY(!f.saved()->isVisible());
         QCOMPARE(f.nick()->text(), QStringLiteral("maxi"));
     }
 
     void cancelWritesNothingAndKeepsTheFields()
     {
         const QString before = accounts();
-        SetUpForm f(m_db->params(), 3);
+        SetUpForm f(m_db->params(), m_db->claimFor(3), 3);
         f.nick()->setText(QStringLiteral("maxi"));
         f.password()->setText(QStringLiteral("Wolke9"));
         f.cancel();

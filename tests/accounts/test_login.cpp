@@ -199,11 +199,11 @@ private slots:
                                                                << "erste"
                                                                << ""
                                                                << "" << 4 << "Anna" << false;
-        // Name fields and id come from the first row even when the second row's password matched.
+        // Name fields and id come from the row whose password matched.
         QTest::newRow("duplicate names, second row's password") << "twin"
                                                                 << "zweite"
                                                                 << ""
-                                                                << "" << 4 << "Anna" << false;
+                                                                << "" << 5 << "Berta" << false;
         QTest::newRow("quotes, semicolon, backslash") << "o'Brien; --\\"
                                                       << "x'\"; DROP TABLE usr_data; --"
                                                       << ""
@@ -395,6 +395,54 @@ private slots:
         QCOMPARE(w->session().usr_data_id, 3);
         QCOMPARE(w->loggedIn.size(), 1);
         QCOMPARE(history().count(), 1);
+    }
+
+    // Pupil B, still awaiting set-up, tries to take a classmate's provisional name,
+    // then to log in under it with B's own new password.
+    void setUpCannotTakeAClassmatesAccount()
+    {
+        const QString before = m_db->query(QStringLiteral("SELECT t::text AS r FROM usr_data t "
+                                                          "WHERE usr_data_id = 3"))
+                                   .text(QStringLiteral("r"));
+        RecordingMessages messages;
+        auto w = window();
+        bool refusedInForm = false;
+        whenVisible(frmChangePassword, [&] {
+            QTest::keyClicks(formField("txtNick"), QStringLiteral("neu01"));
+            QTest::keyClicks(formField("txtPassword"), QStringLiteral("Eigenes1"));
+            QTest::mouseClick(formButton("BBtnGespeichert"), Qt::LeftButton);
+            // Refused: the form is still open; the pupil gives up.
+            refusedInForm = frmChangePassword->isVisible();
+            frmChangePassword->reject();
+        });
+        w->logIn(QStringLiteral("wartend"), QStringLiteral("w1"));
+        QVERIFY(refusedInForm);
+        QCOMPARE(messages.texts(),
+                 (QStringList{QStringLiteral(
+                                  "Der Ammeldename ist schon vergeben. Wähle einen anderen."),
+                              LogInNow}));
+
+        messages.clear();
+        w->logIn(QStringLiteral("neu01"), QStringLiteral("Eigenes1"));
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("Das Passwort ist nicht korrekt!")});
+        QCOMPARE(m_db->query(QStringLiteral("SELECT t::text AS r FROM usr_data t "
+                                            "WHERE usr_data_id = 3"))
+                     .text(QStringLiteral("r")),
+                 before);
+        QCOMPARE(account(10).text(QStringLiteral("usr_username")), QStringLiteral("wartend"));
+    }
+
+    // A password the administration stored in the clear is accepted once and
+    // replaced by its hash in the same login.
+    void clearPasswordIsHashedAtLogin()
+    {
+        auto w = window();
+        w->logIn(QStringLiteral("lena"), QStringLiteral("Sonne7"));
+        QCOMPARE(w->loggedIn.size(), 1);
+        const QString stored = account(2).text(QStringLiteral("usr_password"));
+        QVERIFY2(stored.startsWith(QStringLiteral("$argon2id$")), qPrintable(stored));
+        QVERIFY(passwordMatches(stored, QStringLiteral("Sonne7")));
+        QVERIFY(!passwordMatches(stored, stored));
     }
 
     void setUpCancelledKeepsAccountAwaiting()

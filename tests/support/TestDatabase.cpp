@@ -98,6 +98,13 @@ void TestDatabase::createLogin(const QString& login, const QString& role)
     run(QStringLiteral("GRANT %1 TO %2").arg(role, login));
 }
 
+QByteArray TestDatabase::claimFor(int usrDataId)
+{
+    return query(QStringLiteral("SELECT lt_issue_claim(?) AS claim"), {usrDataId})
+        .text(QStringLiteral("claim"))
+        .toLatin1();
+}
+
 ConnectionParams TestDatabase::verifyParams() const
 {
     ConnectionParams p = m_params;

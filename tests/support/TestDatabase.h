@@ -33,6 +33,9 @@ public:
     void run(const QString& sql);
     // Runs one statement with bound values as the superuser and returns its rows.
     Rows query(const QString& sql, const QVariantList& values = {});
+    // A claim for the pupil, as the server's password test gives it at login: the
+    // program's statements on that pupil's rows carry it.
+    QByteArray claimFor(int usrDataId);
     // Empties every table of the schema and restarts its keys.
     void clear();
     // Makes the server refuse the given statements (INSERT, UPDATE, ...) on a table,
