@@ -2,11 +2,11 @@
 
 #include "accounts/LoginNote.h"
 #include "accounts/SessionStore.h"
-#include "store/Database.h"
-#include "store/DbError.h"
 #include "common/AppSettings.h"
 #include "common/Session.h"
 #include "common/Text.h"
+#include "store/Database.h"
+#include "store/DbError.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>

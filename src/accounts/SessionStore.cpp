@@ -56,7 +56,6 @@ void SessionStore::recordLogout(int usrLoginId, int usrDataId, const QDateTime& 
 QString SessionStore::verifiedAddress(const QString& verificationId)
 {
     const Rows row =
-        m_db.exec(QStringLiteral("SELECT veryfi_ip FROM lt_veryfi_ip(?)"),
-                  {verificationId});
+        m_db.exec(QStringLiteral("SELECT veryfi_ip FROM lt_veryfi_ip(?)"), {verificationId});
     return row.text(QStringLiteral("veryfi_ip"));
 }

@@ -417,10 +417,10 @@ private slots:
         });
         w->logIn(QStringLiteral("wartend"), QStringLiteral("w1"));
         QVERIFY(refusedInForm);
-        QCOMPARE(messages.texts(),
-                 (QStringList{QStringLiteral(
-                                  "Der Ammeldename ist schon vergeben. Wähle einen anderen."),
-                              LogInNow}));
+        QCOMPARE(
+            messages.texts(),
+            (QStringList{QStringLiteral("Der Ammeldename ist schon vergeben. Wähle einen anderen."),
+                         LogInNow}));
 
         messages.clear();
         w->logIn(QStringLiteral("neu01"), QStringLiteral("Eigenes1"));

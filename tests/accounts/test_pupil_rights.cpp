@@ -118,7 +118,8 @@ private slots:
             QTest::newRow(name) << QString::fromUtf8(sql) << Expect::NoRows;
         };
         refused("read password hashes", "SELECT usr_username, usr_password FROM usr_data");
-        refused("read one's own password", "SELECT usr_password FROM usr_data WHERE usr_data_id = 2");
+        refused("read one's own password",
+                "SELECT usr_password FROM usr_data WHERE usr_data_id = 2");
         refused("set a pupil's password", "UPDATE usr_data SET usr_password = 'x' "
                                           "WHERE usr_data_id = 3");
         refused("rename a pupil", "UPDATE usr_data SET usr_username = 'weg' WHERE usr_data_id = 3");
@@ -178,9 +179,8 @@ private slots:
                                                << "1";
         QTest::newRow("no claim") << "none"
                                   << "42501";
-        QTest::newRow("another pupil named in a signed claim's place")
-            << "other pupil"
-            << "42501";
+        QTest::newRow("another pupil named in a signed claim's place") << "other pupil"
+                                                                       << "42501";
         QTest::newRow("forged signature") << "forged"
                                           << "42501";
         QTest::newRow("signed with another key") << "other key"
