@@ -380,6 +380,12 @@ BEGIN
 END
 $fn$;
 
+-- A fresh claim for the pupil of a claim that is still good: a program that stays
+-- open past a school day renews its claim while it runs.
+CREATE OR REPLACE FUNCTION lt_renew_claim() RETURNS text
+    LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp
+AS $fn$ SELECT lt_make_claim(lt_pupil()) $fn$;
+
 -- A claim for any pupil: for the teachers' tools and the tests, never the program.
 CREATE OR REPLACE FUNCTION lt_issue_claim(pupil integer) RETURNS text
     LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp
@@ -394,7 +400,8 @@ BEGIN
                               'lt_claimed_pupil(interval)', 'lt_pupil()',
                               'lt_recording_pupil()', 'lt_login(text, text)',
                               'lt_set_up_account(text, text, timestamp)',
-                              'lt_veryfi_ip(text)', 'lt_issue_claim(integer)'] LOOP
+                              'lt_veryfi_ip(text)', 'lt_renew_claim()',
+                              'lt_issue_claim(integer)'] LOOP
         EXECUTE format('REVOKE ALL ON FUNCTION %s FROM PUBLIC', fn);
         -- The Python functions stay with the superuser who wrote them (an
         -- untrusted language); the rest belongs to the guard.
@@ -414,7 +421,8 @@ GRANT EXECUTE ON FUNCTION lt_argon2_verify(text, text), lt_argon2_hash(text),
     TO lingotak_guard;
 
 GRANT EXECUTE ON FUNCTION lt_login(text, text), lt_set_up_account(text, text, timestamp),
-                          lt_veryfi_ip(text), lt_pupil(), lt_recording_pupil()
+                          lt_veryfi_ip(text), lt_renew_claim(), lt_pupil(),
+                          lt_recording_pupil()
     TO lingotak_client;
 GRANT EXECUTE ON FUNCTION lt_issue_claim(integer) TO lingotak_admin;
 

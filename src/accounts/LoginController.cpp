@@ -9,17 +9,22 @@
 #include "common/MessageService.h"
 #include "common/Session.h"
 #include "common/Text.h"
+#include "store/Database.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 LoginController::LoginController(LoginBox& box, Database& db, Session& session,
                                  const AppSettings& settings, const QString& localData,
                                  QObject* parent)
     : QObject(parent), m_box(box), m_db(db), m_sessionFields(session), m_settings(settings),
-      m_session(db, session, settings, localData)
+      m_session(db, session, settings, localData), m_claimRenewal(new QTimer(this))
 {
+    // Claims are good for 14 hours; renewing every hour leaves a wide margin.
+    m_claimRenewal->setInterval(60 * 60 * 1000);
+    connect(m_claimRenewal, &QTimer::timeout, this, [this] { renewClaim(); });
     connect(m_box.btnLogin(), &QAbstractButton::clicked, this,
             guarded([this] { btnLoginClick(); }));
     routeKeyPresses(m_box.txtUserLastName(),
@@ -92,7 +97,28 @@ void LoginController::loginSucceeded()
         return;
 
     m_box.setEnabled(false);
+    m_claimRenewal->start();
     emit loggedIn(s.DemoUser);
+}
+
+void LoginController::renewClaim()
+{
+    // The connection may be in the middle of a statement of the window's; the next
+    // tick tries again, as it does after any failure.
+    if (m_db.isBusy())
+        return;
+    try {
+        const QByteArray claim =
+            m_db.exec(QStringLiteral("SELECT lt_renew_claim() AS claim"))
+                .text(QStringLiteral("claim"))
+                .toLatin1();
+        if (!claim.isEmpty()) {
+            m_sessionFields.claim = claim;
+            m_db.setClaim(claim);
+        }
+    } catch (const std::exception&) {
+        // Still good for hours; nothing to tell the pupil.
+    }
 }
 
 SessionStart::Outcome LoginController::StartMain()

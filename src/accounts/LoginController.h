@@ -8,6 +8,7 @@
 class Database;
 class LoginBox;
 class QKeyEvent;
+class QTimer;
 struct AppSettings;
 struct Session;
 
@@ -50,10 +51,13 @@ private:
     void loginSucceeded();
     // Tells of the newer version's download, then the end of the program.
     void endForUpdate(const QUrl& download);
+    // A program left open past a school day keeps its claim fresh.
+    void renewClaim();
 
     LoginBox& m_box;
     Database& m_db;
     Session& m_sessionFields;
     const AppSettings& m_settings;
     SessionStart m_session;
+    QTimer* m_claimRenewal;
 };
