@@ -60,6 +60,8 @@ private:
         main().ctx.session = Session{};
         main().ctx.session.usr_data_id = 7;
         main().ctx.session.usr_login_id = 5;
+        main().ctx.session.claim = m_db->claimFor(7);
+        main().ctx.ZConn.setClaim(main().ctx.session.claim);
         ui->grpBoxCode->show();
     }
 

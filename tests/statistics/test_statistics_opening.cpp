@@ -35,6 +35,7 @@ private slots:
         main.ctx.ZConn.setParams(db.params());
         Session& session = main.ctx.session;
         session.usr_data_id = Pupil;
+        main.ctx.ZConn.setClaim(db.claimFor(Pupil));
         session.strCurrentUser = QStringLiteral("Lena");
         session.strCurrentUserName = QStringLiteral("Fischer");
         main.show();

@@ -50,6 +50,7 @@ private slots:
         Fixture::load(*m_db);
         m_conn = std::make_unique<Database>(QStringLiteral("statstore"));
         m_conn->setParams(m_db->params());
+        m_conn->setClaim(m_db->claimFor(Pupil));
         m_store = std::make_unique<StatisticsStore>(*m_conn);
     }
 
@@ -82,9 +83,21 @@ private slots:
         QFETCH(int, words);
         QFETCH(QList<int>, stages);
 
+        m_conn->setClaim(m_db->claimFor(user));
         const DayValues values = m_store->dayValues(user, day);
         QCOMPARE(values.wordCount, words);
         QCOMPARE((QList<int>{values.stageCounts.begin(), values.stageCounts.end()}), stages);
+    }
+
+    // The pupils' login sees no one else's practice, whatever the statement asks for.
+    void anotherPupilsDayIsEmpty()
+    {
+        m_conn->setClaim(m_db->claimFor(Demo));
+        const DayValues values = m_store->dayValues(Pupil, Day1);
+        m_conn->setClaim(m_db->claimFor(Pupil));
+        QCOMPARE(values.wordCount, 0);
+        QCOMPARE((QList<int>{values.stageCounts.begin(), values.stageCounts.end()}),
+                 (QList<int>{0, 0, 0}));
     }
 
     void practiceDays_data()

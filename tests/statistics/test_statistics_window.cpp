@@ -94,6 +94,7 @@ private:
         m_window->hide();
         Session& s = m_session;
         s.usr_data_id = user;
+        m_conn->setClaim(m_db->claimFor(user));
         s.strCurrentUser = first;
         s.strCurrentUserName = last;
         s.DemoUser = demo;
