@@ -471,3 +471,17 @@ CREATE POLICY lt_pupil_reads ON usr_running_login FOR SELECT TO lingotak_client
     USING (usr_data_id = (SELECT lt_recording_pupil()));
 CREATE POLICY lt_pupil_adds ON usr_running_login FOR INSERT TO lingotak_client
     WITH CHECK (usr_data_id = (SELECT lt_recording_pupil()));
+
+-- The store's own objects: receipts pruned through a function, and the
+-- teachers' tool's commit tokens.
+-- ---------------------------------------------------------------------------
+DO $store$
+BEGIN
+    IF to_regprocedure('lt_prune_receipts()') IS NOT NULL THEN
+        GRANT EXECUTE ON FUNCTION lt_prune_receipts() TO lingotak_client, lingotak_admin;
+    END IF;
+    IF to_regclass('admin_commit_token') IS NOT NULL THEN
+        GRANT SELECT, INSERT, DELETE ON admin_commit_token TO lingotak_admin;
+    END IF;
+END
+$store$;

@@ -2,11 +2,15 @@
 
 #include "store/Database.h"
 
+// Both server calls may be repeated after a lost answer: a second password test
+// finds the hash the first one may have stored, and a second set-up finds the name
+// already on the pupil's own account.
 AccountStore::Login AccountStore::login(const QString& userName, const QString& password)
 {
-    Rows row = m_db.exec(QStringLiteral("SELECT outcome, usr_data_id, usr_firstname, usr_lastname, "
-                                        "change_pw, claim FROM lt_login(?, ?)"),
-                         {userName, password});
+    Rows row = m_db.execRepeatable(
+        QStringLiteral("SELECT outcome, usr_data_id, usr_firstname, usr_lastname, "
+                       "change_pw, claim FROM lt_login(?, ?)"),
+        {userName, password});
     Login result;
     const QString outcome = row.text(QStringLiteral("outcome"));
     if (outcome == QLatin1String("admitted"))
@@ -29,8 +33,8 @@ AccountStore::SetUp AccountStore::setUp(const QString& userName, const QString& 
                                         const QDateTime& changedAt)
 {
     const QString outcome =
-        m_db.exec(QStringLiteral("SELECT lt_set_up_account(?, ?, ?) AS outcome"),
-                  {userName, password, changedAt})
+        m_db.execRepeatable(QStringLiteral("SELECT lt_set_up_account(?, ?, ?) AS outcome"),
+                            {userName, password, changedAt})
             .text(QStringLiteral("outcome"));
     if (outcome == QLatin1String("saved"))
         return SetUp::Saved;

@@ -109,7 +109,7 @@ void LoginController::renewClaim()
         return;
     try {
         const QByteArray claim =
-            m_db.exec(QStringLiteral("SELECT lt_renew_claim() AS claim"))
+            m_db.execRepeatable(QStringLiteral("SELECT lt_renew_claim() AS claim"))
                 .text(QStringLiteral("claim"))
                 .toLatin1();
         if (!claim.isEmpty()) {

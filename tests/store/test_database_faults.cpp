@@ -55,16 +55,18 @@ private:
     {
         if (action == QStringLiteral("read"))
             return conn
-                .exec(QStringLiteral(
-                          "SELECT count(*) AS n FROM usr_running_login WHERE usr_input = ?"),
-                      {QStringLiteral("x")})
+                .execRepeatable(
+                    QStringLiteral(
+                        "SELECT count(*) AS n FROM usr_running_login WHERE usr_input = ?"),
+                    {QStringLiteral("x")})
                 .value(QStringLiteral("n"))
                 .toLongLong();
         if (action == QStringLiteral("update"))
             return conn
-                .exec(QStringLiteral("UPDATE usr_running_login SET exercise_level = ? "
-                                     "WHERE usr_running_login_id = ? RETURNING exercise_level"),
-                      {3, 1})
+                .execRepeatable(
+                    QStringLiteral("UPDATE usr_running_login SET exercise_level = ? "
+                                   "WHERE usr_running_login_id = ? RETURNING exercise_level"),
+                    {3, 1})
                 .integer(QStringLiteral("exercise_level"));
         if (action == QStringLiteral("insert once"))
             return conn.insertOnce(m_receipt, InsertSql, {1, QStringLiteral("answer")});
