@@ -241,11 +241,19 @@ std::vector<Pupil> readSample(const QString& file)
     return pupils;
 }
 
+// The program's statements run as programLogin when it is set (the pupils' login,
+// bound by the server's row-level rules), else as the owner, whom they do not bind.
 std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vector<Pupil>& pupils,
-                                 QStringList& order, QString& settings)
+                                 QStringList& order, QString& settings,
+                                 const std::pair<QString, QString>& programLogin = {})
 {
     AppContext ctx;
-    ctx.ZConn.setParams(params);
+    ConnectionParams programParams = params;
+    if (!programLogin.first.isEmpty()) {
+        programParams.user = programLogin.first;
+        programParams.password = programLogin.second;
+    }
+    ctx.ZConn.setParams(programParams);
     ctx.ZConn.open();
     Ideal ideal(params);
     settings =
@@ -270,18 +278,21 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
     auto codeOf = [](int e) { return QStringLiteral("B%1").arg(e, 4, 10, QLatin1Char('0')); };
 
     std::vector<Action> actions = {
-        {QStringLiteral("login: accounts with the user name"),
+        {QStringLiteral("login: the server's password test and claim"),
          [&](const Pupil& p) {
-             Rows rows = accounts.accountsNamed(p.name);
-             if (!passwordMatches(rows.text(QStringLiteral("usr_password")), p.password))
+             const AccountStore::Login login = accounts.login(p.name, p.password);
+             if (login.outcome != AccountStore::Login::Outcome::Admitted)
                  die(QStringLiteral("login of ") + p.name + QStringLiteral(" failed"));
+             ctx.session.claim = login.claim;
+             ctx.ZConn.setClaim(login.claim);
          },
          [&](const Pupil& p) {
-             ideal.run(
-                 "login",
-                 "SELECT usr_data_id, usr_username, usr_password, usr_firstname, usr_lastname, "
-                 "change_pw FROM usr_data WHERE usr_username = $1",
-                 {p.name.toUtf8()});
+             // The hash check and the signature the program's login cannot do without.
+             ideal.run("login",
+                       "SELECT usr_data_id, usr_firstname, usr_lastname, change_pw, "
+                       "lt_make_claim(usr_data_id) FROM usr_data WHERE usr_username = $1 "
+                       "AND lt_argon2_verify(usr_password, $2)",
+                       {p.name.toUtf8(), p.password.toUtf8()});
          }},
         {QStringLiteral("session start: version, guard, history row"),
          [&](const Pupil& p) {
@@ -435,17 +446,22 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
     words("word statistics: three stages, one month", 1);
     words("word statistics: three stages, five years", 60);
     actions.push_back(
-        {QStringLiteral("account set-up: name and account checks"),
+        {QStringLiteral("account set-up: check and write on the server"),
          [&](const Pupil& p) {
-             accounts.nameInUse(p.name + QStringLiteral("x"));
-             accounts.isActive(p.id);
+             // The pupil keeps name and password: the next run logs in as before.
+             if (accounts.setUp(p.name, p.password, QDateTime::currentDateTime()) !=
+                 AccountStore::SetUp::Saved)
+                 die(QStringLiteral("set-up of ") + p.name + QStringLiteral(" refused"));
          },
          [&](const Pupil& p) {
              ideal.run("setup",
-                       "SELECT EXISTS (SELECT FROM usr_data WHERE usr_username = $1 AND active "
-                       "AND NOT change_pw), EXISTS (SELECT FROM usr_data WHERE usr_data_id = $2 "
-                       "AND active)",
-                       {(p.name + QStringLiteral("x")).toUtf8(), num(p.id)});
+                       "WITH lock AS (SELECT pg_advisory_xact_lock(hashtextextended("
+                       "'lingotak.usr_username:' || $1, 0))) "
+                       "UPDATE usr_data SET usr_username = $1, usr_password = "
+                       "lt_argon2_hash($2), active = true, change_pw = false, last_change = "
+                       "now() FROM lock WHERE usr_data_id = $3 AND active AND NOT EXISTS "
+                       "(SELECT FROM usr_data o WHERE o.usr_username = $1 AND o.usr_data_id <> $3)",
+                       {p.name.toUtf8(), p.password.toUtf8(), num(p.id)});
          }});
     actions.push_back(
         {QStringLiteral("error log row"),
@@ -618,6 +634,7 @@ int main(int argc, char** argv)
     std::vector<std::pair<QString, QString>> sets; // name, database
     std::map<QString, QString> samples;            // name -> sample file
     QString buildDir, soundDir, results;
+    std::pair<QString, QString> programLogin; // user, password; empty: the owner
     int maxPupils = 300;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -635,6 +652,8 @@ int main(int argc, char** argv)
             soundDir = value;
         else if (key == u"--results")
             results = value;
+        else if (key == u"--as-pupils")
+            programLogin = {value.section(u':', 0, 0), value.section(u':', 1)};
         else
             die(QStringLiteral("unknown argument ") + key);
     }
@@ -649,6 +668,13 @@ int main(int argc, char** argv)
     put(QString());
     put(QStringLiteral("Written by `bench/run` on %1.")
             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+    put(programLogin.first.isEmpty()
+            ? QStringLiteral("The program's statements run as the tables' owner, whom the "
+                             "row-level rules do not bind (the rules off).")
+            : QStringLiteral("The program's statements run as the pupils' login `%1`, each "
+                             "with its pupil's claim, bound by the row-level rules (the rules "
+                             "on).")
+                  .arg(programLogin.first));
     QString cpu;
     QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
     if (cpuinfo.open(QIODevice::ReadOnly))
@@ -682,7 +708,7 @@ int main(int argc, char** argv)
         std::printf("timing set %s (%s) for %zu pupils\n", qPrintable(name), qPrintable(rows),
                     pupils.size());
         std::fflush(stdout);
-        bySet[name] = timeSet(p, pupils, order, settings);
+        bySet[name] = timeSet(p, pupils, order, settings, programLogin);
         put(QStringLiteral("Set %1: %2; %3 random pupils; server %4.")
                 .arg(name, rows, QString::number(pupils.size()), settings));
     }

@@ -20,7 +20,7 @@ struct Session
     QString strCurrentUser;     // first name
     QString strCurrentUserName; // last name
     bool DemoUser = false;
-    QByteArray claim; // the server's signed word that the pupil's password was checked
+    QByteArray claim;     // the server's signed word that the pupil's password was checked
     int usr_login_id = 0; // this run's login-history row, 0 when none
     QString UserIP;
     int intCode = 0; // lesson_to_code_id of the exercise selected last
