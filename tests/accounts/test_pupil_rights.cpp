@@ -11,7 +11,7 @@
 namespace {
 
 // Pupil 2 (lena) is the one whose password the attacker knows; pupil 3 is a classmate.
-const QString Rows = QStringLiteral(
+const QString Fixture = QStringLiteral(
     "INSERT INTO usr_data (usr_data_id, usr_username, usr_password, usr_firstname, "
     "usr_lastname, active, change_pw) VALUES "
     "(2, 'lena', 'Sonne7', 'Lena', 'Fischer', true, false), "
@@ -83,7 +83,7 @@ private:
             if (!claim.isNull())
                 m_client->exec(QStringLiteral("SELECT set_config('lingotak.claim', ?, true)"),
                                {QString::fromLatin1(claim)});
-            const ::Rows rows = m_client->exec(sql);
+            const Rows rows = m_client->exec(sql);
             m_client->exec(QStringLiteral("COMMIT"));
             return QString::number(rows.count());
         } catch (const DbError& e) {
@@ -103,7 +103,7 @@ private slots:
     void init()
     {
         m_db->clear();
-        m_db->run(Rows);
+        m_db->run(Fixture);
     }
 
     void hostileStatements_data()
