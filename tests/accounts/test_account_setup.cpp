@@ -247,7 +247,8 @@ private slots:
         bool indicationShown = false;
         bool fieldsEmptied = false;
         bool stillOpenAfterCancel = false;
-        QTimer::singleShot(500, [&] {
+        // The server hashes the password before the indication shows: look once it is up.
+        whenVisible(f.saved(), [&] {
             indicationShown = f.saved()->isVisible();
             fieldsEmptied = f.nick()->text().isEmpty() && f.password()->text().isEmpty();
             f.save();
