@@ -60,16 +60,16 @@ private:
             .text(QStringLiteral("h"));
     }
 
-    // A claim for pupil 2 signed with the server's key, but made at `issued`.
-    QByteArray claimIssuedAt(const QString& issued, const QString& key = {})
+    // A claim for pupil 2 signed with the server's key (or another), made secondsAgo.
+    QByteArray claimIssuedAt(qint64 secondsAgo, const QString& key = {})
     {
         return m_db
             ->query(QStringLiteral(
                         "SELECT b || '.' || encode(hmac(convert_to(b, 'UTF8'), "
                         "coalesce(convert_to(?::text, 'UTF8'), (SELECT key FROM lt_claim_key)), "
                         "'sha256'), 'hex') AS claim FROM (SELECT 'v1.2.' || "
-                        "floor(extract(epoch FROM ?::timestamptz))::bigint AS b) s"),
-                    {key.isEmpty() ? QVariant() : QVariant(key), issued})
+                        "(floor(extract(epoch FROM now()))::bigint - ?::bigint) AS b) s"),
+                    {key.isEmpty() ? QVariant() : QVariant(key), secondsAgo})
             .text(QStringLiteral("claim"))
             .toLatin1();
     }
@@ -185,8 +185,8 @@ private slots:
                                           << "42501";
         QTest::newRow("signed with another key") << "other key"
                                                  << "42501";
-        QTest::newRow("expired (yesterday)") << "expired"
-                                             << "42501";
+        QTest::newRow("expired (15 hours old)") << "expired"
+                                                << "42501";
         QTest::newRow("issued in the future") << "future"
                                               << "42501";
         QTest::newRow("not a claim") << "garbage"
@@ -205,11 +205,11 @@ private slots:
         else if (claim == QLatin1String("forged"))
             value[value.size() - 1] = value.endsWith('0') ? '1' : '0';
         else if (claim == QLatin1String("other key"))
-            value = claimIssuedAt(QStringLiteral("now"), QStringLiteral("not the key"));
+            value = claimIssuedAt(0, QStringLiteral("not the key"));
         else if (claim == QLatin1String("expired"))
-            value = claimIssuedAt(QStringLiteral("yesterday"));
+            value = claimIssuedAt(15 * 3600);
         else if (claim == QLatin1String("future"))
-            value = claimIssuedAt(QStringLiteral("tomorrow"));
+            value = claimIssuedAt(-3600);
         else if (claim == QLatin1String("garbage"))
             value = "2";
         QCOMPARE(run(QStringLiteral("SELECT usr_login_id FROM usr_login_history"), value), outcome);
@@ -233,7 +233,7 @@ private slots:
     // claim still lets it in, but no longer reads the account or the login history.
     void oldClaimStillSendsPracticeRecords()
     {
-        const QByteArray lastWeek = claimIssuedAt(QStringLiteral("now() - interval '7 days'"));
+        const QByteArray lastWeek = claimIssuedAt(7 * 24 * 3600);
         QCOMPARE(run(QStringLiteral("INSERT INTO usr_running_login (usr_login_id, usr_data_id, "
                                     "word_exercise_id, exercise_level, usr_input) "
                                     "VALUES (20, 2, 1, 1, 'hause')"),
