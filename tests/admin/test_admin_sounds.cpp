@@ -121,6 +121,25 @@ private slots:
         QCOMPARE(count(QStringLiteral("word_sound")), 3);
     }
 
+    void failedLoadStoresNothing()
+    {
+        m_fx->db().run(QStringLiteral(
+            "INSERT INTO word_exercise (word_exercise_id, lesson, word_english) "
+            "VALUES (31, 1, 'house'), (32, 1, 'dog'); "
+            "INSERT INTO word_sound (word_exercise_id, kind, mp3) VALUES (32, 2, 'old')"));
+        // The last file replaces a stored sound, and the server refuses that.
+        m_fx->db().refuse(QStringLiteral("UPDATE"), QStringLiteral("word_sound"));
+        const QString folder = recordedFolder({{QStringLiteral("31_1.mp3"), mp3Like("a")},
+                                               {QStringLiteral("31_2.mp3"), mp3Like("b")},
+                                               {QStringLiteral("32_2.mp3"), mp3Like("c")}});
+        const AdminRun run = m_fx->run({QStringLiteral("ton"), QStringLiteral("laden"), folder});
+        m_fx->db().allowAgain(QStringLiteral("word_sound"));
+        QVERIFY(run.exitCode != 0);
+        QVERIFY2(run.err.contains(QStringLiteral("nichts gespeichert")), qPrintable(run.err));
+        QCOMPARE(count(QStringLiteral("word_sound")), 1);
+        QCOMPARE(stored(32, 2), QByteArray("old"));
+    }
+
     void refusesBadSoundFolder_data()
     {
         QTest::addColumn<QString>("file");

@@ -1,6 +1,7 @@
 // Sounds that the shared sound folder lacks: fetched from the database when a run
 // starts, kept in the account's cache, checked there, and the fallback otherwise.
 #include "NotingPlayer.h"
+#include "admin/ExerciseCreator.h"
 #include "audio/SoundSupply.h"
 #include "common/Session.h"
 #include "exercise/TrainerRun.h"
@@ -79,6 +80,7 @@ private slots:
     void undecodableRowIsNotCached();
     void unwritableCachePlaysFromMemory();
     void linkedCacheFolderIsRefused();
+    void exerciseMadeByTheToolPlaysAtOnce();
 
 private:
     void storeSound(const QString& name, const QByteArray& mp3);
@@ -324,6 +326,44 @@ void TestTrainerSounds::linkedCacheFolderIsRefused()
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().startsWith(QStringLiteral("Klangspeicher abgelehnt: ")),
              qPrintable(errors.first()));
+}
+
+void TestTrainerSounds::exerciseMadeByTheToolPlaysAtOnce()
+{
+    // The teacher's side: a new exercise, its sounds spoken and stored with the words.
+    m_db.clear();
+    Database admin;
+    admin.setParams(m_db.adminToolParams());
+    QTemporaryDir teacher;
+    QList<NewWord> words;
+    for (const QString& english : Words) {
+        NewWord w;
+        w.german = english;
+        w.english = english;
+        w.gapPattern = QString(english).replace(1, 1, u'#');
+        words << w;
+    }
+    const CreatedExercise made =
+        ExerciseCreator(admin).create(words, QString(), teacher.filePath(QStringLiteral("klang")));
+
+    // The pupil's side: nothing installed but the fallback.
+    Session& s = m_session;
+    for (int i = 0; i < made.wordIds.size(); ++i)
+        s.STRActiveWord[i + 1][0] = QString::number(made.wordIds.at(i));
+    const QStringList files = practise();
+    for (int i = 0; i < made.wordIds.size(); ++i)
+        s.STRActiveWord[i + 1][0] = QString::number(101 + i);
+
+    QCOMPARE(files.size(), 12);
+    QVERIFY(errorTexts().isEmpty());
+    for (const QString& file : files) {
+        const QString name = QFileInfo(file).fileName().section(u'.', 0, 0);
+        QFile played(file);
+        QVERIFY(played.open(QIODevice::ReadOnly));
+        QFile spoken(QDir(made.soundFolder).filePath(name + QStringLiteral(".mp3")));
+        QVERIFY(spoken.open(QIODevice::ReadOnly));
+        QCOMPARE(played.readAll(), spoken.readAll());
+    }
 }
 
 QTEST_MAIN(TestTrainerSounds)
