@@ -22,11 +22,15 @@ QString privateFolder(const QString& base, const QStringList& steps, QString& pr
         problem = QStringLiteral("Kein absoluter Pfad: ") + base;
         return {};
     }
-    if (!QDir().mkpath(base)) {
-        problem = base + QStringLiteral(" kann nicht angelegt werden");
-        return {};
+    // Missing parents are made private as well, whatever the umask.
+    QString folder;
+    for (const QString& part : QDir::cleanPath(base).split(u'/', Qt::SkipEmptyParts)) {
+        folder += u'/' + part;
+        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
+            problem = systemText(folder);
+            return {};
+        }
     }
-    QString folder = QDir::cleanPath(base);
     for (qsizetype i = 0; i < steps.size(); ++i) {
         folder += u'/' + steps.at(i);
         const QByteArray path = QFile::encodeName(folder);
