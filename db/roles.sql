@@ -472,6 +472,7 @@ CREATE POLICY lt_pupil_reads ON usr_running_login FOR SELECT TO lingotak_client
 CREATE POLICY lt_pupil_adds ON usr_running_login FOR INSERT TO lingotak_client
     WITH CHECK (usr_data_id = (SELECT lt_recording_pupil()));
 
+-- ---------------------------------------------------------------------------
 -- The store's own objects: receipts pruned through a function, and the
 -- teachers' tool's commit tokens.
 -- ---------------------------------------------------------------------------

@@ -290,6 +290,8 @@ int createClass(const Call& call, QTextStream& out)
                     break;
                 }
         });
+    } catch (const DbCommitUnknownError&) {
+        throw; // perhaps stored: the sheet holds the only copy of the passwords
     } catch (...) {
         if (written) {
             QFile::remove(html);
@@ -424,6 +426,9 @@ int runAdmin(const QStringList& args, QTextStream& out, QTextStream& err)
         return Refused;
     } catch (const ConfigInvalid& e) {
         err << e.message() << u'\n';
+        return Failed;
+    } catch (const DbCommitUnknownError& e) {
+        err << standardErrorText(e) << u'\n';
         return Failed;
     } catch (const DbError& e) {
         err << standardErrorText(e) << u'\n';

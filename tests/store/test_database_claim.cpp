@@ -146,6 +146,27 @@ private slots:
         m_conn->exec(QStringLiteral("COMMIT"));
     }
 
+    void emptyClaimSendsNothing()
+    {
+        // A setting never set in the session reads as NULL; one set once, even to the
+        // empty text, as empty text ever after.
+        const QString neverSet =
+            QStringLiteral("SELECT current_setting('lingotak.claim', true) IS NULL AS never");
+        m_conn->close();
+        m_conn->exec(QStringLiteral("BEGIN"));
+        m_conn->exec(QStringLiteral("SELECT 1"));
+        m_conn->exec(QStringLiteral("COMMIT"));
+        m_conn->insertOnce(QUuid::createUuid(),
+                           QStringLiteral("INSERT INTO claim_seen (note) VALUES (?) RETURNING id"),
+                           {QStringLiteral("no claim")});
+        QVERIFY(m_conn->exec(neverSet).boolean(QStringLiteral("never")));
+        {
+            ClaimScope scope(*m_conn, "x");
+            m_conn->exec(QStringLiteral("SELECT 1"));
+        }
+        QVERIFY(!m_conn->exec(neverSet).boolean(QStringLiteral("never")));
+    }
+
     void scopesNest()
     {
         m_conn->setClaim("outer");
