@@ -116,6 +116,8 @@ private slots:
         session() = Session{};
         session().usr_data_id = 7;
         session().usr_login_id = 5;
+        session().claim = m_db->claimFor(7);
+        m_conn.setClaim(session().claim);
     }
 
     void cleanup() { m_messages.reset(); }

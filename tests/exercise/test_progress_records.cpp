@@ -62,6 +62,8 @@ private slots:
         m_messages = std::make_unique<RecordingMessages>();
         session().usr_login_id = 5;
         session().usr_data_id = 7;
+        session().claim = m_db->claimFor(7);
+        m_conn->setClaim(session().claim);
         session().intCode = 1;
         session().usr_running_exercise_id = 0;
     }

@@ -96,6 +96,8 @@ private slots:
         Session& s = m_session;
         s.SoundPfad = m_local->path() + u'/';
         s.usr_data_id = 7;
+        s.claim = m_db->claimFor(7);
+        m_conn->setClaim(s.claim);
         s.usr_login_id = 11;
         s.intCode = 5;
         s.strCurrentUser = QStringLiteral("Anna");

@@ -101,6 +101,8 @@ void TestTrainerRun::initTestCase()
     Session& s = m_session;
     s.SoundPfad = QStringLiteral("/nowhere/");
     s.usr_data_id = PupilId;
+    s.claim = m_db.claimFor(PupilId);
+    m_conn.setClaim(s.claim);
     s.usr_login_id = LoginId;
     s.intCode = ExerciseId;
     m_view.run = &m_run;

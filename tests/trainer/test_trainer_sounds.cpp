@@ -113,6 +113,8 @@ void TestTrainerSounds::initTestCase()
     Session& s = m_session;
     s.SoundPfad = m_soundFolder.path() + u'/';
     s.usr_data_id = 7;
+    s.claim = m_db.claimFor(7);
+    m_conn.setClaim(s.claim);
     s.usr_login_id = 11;
     s.intCode = ExerciseId;
     s.WorteGesamt = int(Words.size());

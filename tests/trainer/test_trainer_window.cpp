@@ -120,6 +120,8 @@ void TestTrainerWindow::initTestCase()
     // No sound files at all: every sound fails at once and nothing is waited for.
     s.SoundPfad = m_sounds.path() + u'/';
     s.usr_data_id = PupilId;
+    s.claim = m_db.claimFor(PupilId);
+    m_conn.setClaim(s.claim);
     s.usr_login_id = LoginId;
     s.intCode = ExerciseId;
     s.strCurrentUser = QStringLiteral("Anna");
