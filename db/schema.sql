@@ -218,18 +218,21 @@ CREATE TABLE IF NOT EXISTS write_receipt (
 CREATE INDEX IF NOT EXISTS write_receipt_written_at_idx
     ON write_receipt (written_at);
 
--- The key with which the server signs a pupil's claim after checking the
--- password (db/roles.sql). Made once; only the guard role of roles.sql reads it.
--- pgcrypto (a trusted extension) makes the key and signs.
-CREATE EXTENSION IF NOT EXISTS pgcrypto;
-
-CREATE TABLE IF NOT EXISTS lt_claim_key (
-    id   integer PRIMARY KEY CHECK (id = 1),
-    key  bytea NOT NULL
+-- ---------------------------------------------------------------------------
+-- Sounds of the words, written by lingotak-admin with the words themselves and
+-- fetched by the pupils' program for the sounds its sound folder lacks. kind 1
+-- is the word spoken alone, kind 2 the sentence. A sound belongs to its word
+-- and goes with it; sha256 lets the program check the copy in its cache.
+-- ---------------------------------------------------------------------------
+CREATE TABLE IF NOT EXISTS word_sound (
+    word_exercise_id  integer NOT NULL
+        REFERENCES word_exercise (word_exercise_id) ON DELETE CASCADE,
+    kind              smallint NOT NULL CHECK (kind IN (1, 2)),
+    mp3               bytea NOT NULL CHECK (length(mp3) BETWEEN 1 AND 4194304),
+    sha256            bytea GENERATED ALWAYS AS (sha256(mp3)) STORED,
+    made_at           timestamptz NOT NULL DEFAULT now(),
+    PRIMARY KEY (word_exercise_id, kind)
 );
-REVOKE ALL ON lt_claim_key FROM PUBLIC;
-INSERT INTO lt_claim_key (id, key) VALUES (1, gen_random_bytes(32))
-ON CONFLICT (id) DO NOTHING;
 
 -- Removes a small batch of receipts older than 400 days and returns how many.
 -- The trainer calls it with its first write on each connection, so pruning
@@ -262,19 +265,17 @@ REVOKE ALL ON FUNCTION lt_prune_receipts() FROM PUBLIC;
 CREATE TABLE IF NOT EXISTS admin_commit_token (
     token    uuid PRIMARY KEY,
     made_at  timestamptz NOT NULL DEFAULT now()
-
--- ---------------------------------------------------------------------------
--- Sounds of the words, written by lingotak-admin with the words themselves and
--- fetched by the pupils' program for the sounds its sound folder lacks. kind 1
--- is the word spoken alone, kind 2 the sentence. A sound belongs to its word
--- and goes with it; sha256 lets the program check the copy in its cache.
--- ---------------------------------------------------------------------------
-CREATE TABLE IF NOT EXISTS word_sound (
-    word_exercise_id  integer NOT NULL
-        REFERENCES word_exercise (word_exercise_id) ON DELETE CASCADE,
-    kind              smallint NOT NULL CHECK (kind IN (1, 2)),
-    mp3               bytea NOT NULL CHECK (length(mp3) BETWEEN 1 AND 4194304),
-    sha256            bytea GENERATED ALWAYS AS (sha256(mp3)) STORED,
-    made_at           timestamptz NOT NULL DEFAULT now(),
-    PRIMARY KEY (word_exercise_id, kind)
 );
+
+-- The key with which the server signs a pupil's claim after checking the
+-- password (db/roles.sql). Made once; only the guard role of roles.sql reads it.
+-- pgcrypto (a trusted extension) makes the key and signs.
+CREATE EXTENSION IF NOT EXISTS pgcrypto;
+
+CREATE TABLE IF NOT EXISTS lt_claim_key (
+    id   integer PRIMARY KEY CHECK (id = 1),
+    key  bytea NOT NULL
+);
+REVOKE ALL ON lt_claim_key FROM PUBLIC;
+INSERT INTO lt_claim_key (id, key) VALUES (1, gen_random_bytes(32))
+ON CONFLICT (id) DO NOTHING;
