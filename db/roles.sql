@@ -168,3 +168,17 @@ BEGIN
     END IF;
 END
 $receipts$;
+
+-- ---------------------------------------------------------------------------
+-- Sounds of the words: not personal, so every pupil reads every row; the
+-- teachers' tool writes them. Re-runnable; skipped before schema.sql made the
+-- table.
+-- ---------------------------------------------------------------------------
+DO $word_sound$
+BEGIN
+    IF to_regclass('word_sound') IS NOT NULL THEN
+        GRANT SELECT (word_exercise_id, kind, mp3, sha256) ON word_sound TO lingotak_client;
+        GRANT SELECT, INSERT, UPDATE, DELETE ON word_sound TO lingotak_admin;
+    END IF;
+END
+$word_sound$;

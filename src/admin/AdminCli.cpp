@@ -6,6 +6,7 @@
 #include "admin/ExerciseCreator.h"
 #include "admin/LoginSheet.h"
 #include "admin/MistakeReport.h"
+#include "admin/SoundCommands.h"
 #include "admin/WordList.h"
 #include "common/ConfigReader.h"
 #include "errors/ErrorText.h"
@@ -42,6 +43,8 @@ const QString MainHelp = QStringLiteral(
     "  uebung anlegen LISTE.csv    Wortliste als Übung mit Klängen anlegen\n"
     "  klasse anlegen KLASSE.csv   Schülerkonten aus einer Klassenliste anlegen\n"
     "  fehler CODE                 zeigen, was die Klasse in einer Übung falsch schreibt\n"
+    "  ton laden ORDNER            Klänge <id>_1.mp3/<id>_2.mp3 in die Datenbank laden\n"
+    "  ton standard [DATEI]        den Ersatzklang Standard.mp3 sprechen\n"
     "\n"
     "Optionen:\n"
     "  --config DATEI   Einstellungsdatei (sonst config.xml neben dem Programm)\n"
@@ -403,6 +406,11 @@ int runAdmin(const QStringList& args, QTextStream& out, QTextStream& err)
                 return Done;
             }
             return reportMistakes(call, out);
+        }
+        if (command == QStringLiteral("ton")) {
+            allowOnly(call, {});
+            return runSoundCommand(
+                call.words, call.help, [&] { return connect(call); }, out, err);
         }
         throw UsageError(QStringLiteral("Unbekannter Befehl „%1“").arg(command));
     } catch (const UsageError& e) {

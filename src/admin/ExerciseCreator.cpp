@@ -1,6 +1,7 @@
 #include "admin/ExerciseCreator.h"
 
 #include "admin/Readable.h"
+#include "admin/SoundStore.h"
 #include "admin/Speech.h"
 #include "admin/Tar.h"
 #include "admin/Transaction.h"
@@ -82,6 +83,11 @@ CreatedExercise ExerciseCreator::create(const QList<NewWord>& words, const QStri
         made.wordIds.append(
             tx.write(insertWord, {made.lessonId, w.german, w.english, w.gapPattern, w.beforeGerman,
                                   w.beforeEnglish, w.nextGerman, w.nextEnglish}));
+    // The pupils' program fetches the sounds from here: no files need to reach it.
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        storeSound(tx, made.wordIds.at(i), 1, sounds.at(i).word);
+        storeSound(tx, made.wordIds.at(i), 2, sounds.at(i).sentence);
+    }
 
     // The files wait in a hidden folder until the rows are committed.
     made.soundFolder =
