@@ -603,6 +603,13 @@ bool Outbox::hasPending() const
     return any.step();
 }
 
+qint64 Outbox::pendingCount() const
+{
+    std::lock_guard guard(m_lock);
+    Statement count(*this, "SELECT count(*) FROM record");
+    return count.step() ? count.integer(0) : 0;
+}
+
 qint64 Outbox::progressId(qint64 attempt) const
 {
     std::lock_guard guard(m_lock);

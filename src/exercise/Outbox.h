@@ -145,6 +145,7 @@ public:
 
     QList<PracticeRecord> pending() const;
     bool hasPending() const;
+    qint64 pendingCount() const;
     // The server's key of the attempt's progress row, 0 while it is not known.
     qint64 progressId(qint64 attempt) const;
     // Refused records not yet reported, oldest first; markReported takes one off the list.

@@ -160,6 +160,15 @@ void PracticeRecords::showOnce(const QString& message)
     showMessage(message);
 }
 
+qint64 PracticeRecords::queuedCount() const
+{
+    try {
+        return (m_file ? m_file->pendingCount() : 0) + m_memory->pendingCount();
+    } catch (const OutboxError&) {
+        return 0;
+    }
+}
+
 bool PracticeRecords::hasPending() const
 {
     try {
@@ -227,6 +236,12 @@ void PracticeRecords::flush()
         runInBackground(false);
         return;
     }
+    // A long queue (an earlier run's) goes aside too: one by one its round trips
+    // would add up to a pause the pupil feels.
+    if (queuedCount() > MostSentInPlace) {
+        runInBackground(false);
+        return;
+    }
     m_flushing = true;
     const Outcome outcome = replayOn(m_db);
     m_flushing = false;
@@ -261,7 +276,9 @@ void PracticeRecords::settle(const Outcome& outcome, bool byTimer)
 {
     m_away = outcome.unreachable;
     learnRunningKey();
-    if (!m_away && !outcome.outboxFailed)
+    // The error log goes through the program's connection: not while a statement of
+    // its own waits there (this may run nested in that wait).
+    if (!m_away && !outcome.outboxFailed && !m_flushing && !m_db.isBusy())
         reportRefusals();
     if (m_away) {
         // Each try the timer makes in vain doubles the pause; one a record starts

@@ -49,6 +49,7 @@ public:
     // The outbox file; the queue in memory when there is none.
     Outbox& outbox() { return m_file ? *m_file : *m_memory; }
     bool hasPending() const;
+    qint64 queuedCount() const;
     // The server did not take the last try; records wait for the next one.
     bool serverAway() const { return m_away; }
     // The pause before the next try while the server is away.
@@ -57,6 +58,9 @@ public:
     // First pause between two tries while records wait; it doubles up to the second.
     static constexpr int RetryIntervalMs = 5000;
     static constexpr int MaxRetryIntervalMs = 120000;
+    // At most this many waiting records are sent on the program's connection at once;
+    // a longer queue goes on the replay's thread.
+    static constexpr int MostSentInPlace = 10;
     // error_report number of a practice record the server refused for good.
     static constexpr int RefusedErrorNumber = 300;
     // error_report number of a fault of the outbox file itself.

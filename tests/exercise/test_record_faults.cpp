@@ -296,6 +296,28 @@ private slots:
         QCOMPARE(wrongAnswers(), expected);
         QVERIFY(m_messages->shown.isEmpty());
     }
+
+    // An earlier run left many records: they go on the replay's thread, and the
+    // window keeps answering while they are sent.
+    void aLongQueueIsSentAside()
+    {
+        openRecords(true);
+        const int queued = 200;
+        for (int i = 0; i < queued; ++i)
+            m_records->outbox().queueWrongAnswer(0, 5, 7, 1, 10, 1,
+                                                 QStringLiteral("alt %1").arg(i));
+        TickGaps gaps;
+        QElapsedTimer clock;
+        clock.start();
+        m_records->flush();
+        const qint64 flushMs = clock.elapsed();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_records->hasPending(), 20000);
+        qInfo("flush returned after %lld ms; %d records sent in %lld ms; longest gap %lld ms",
+              flushMs, queued, clock.elapsed(), gaps.longestMs());
+        QVERIFY2(flushMs < 100, qPrintable(QString::number(flushMs)));
+        QVERIFY2(gaps.longestMs() < 300, qPrintable(QString::number(gaps.longestMs())));
+        QCOMPARE(wrongAnswers().size(), queued);
+    }
 };
 
 QTEST_GUILESS_MAIN(RecordFaultsTest)
