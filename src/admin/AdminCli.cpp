@@ -190,12 +190,12 @@ std::unique_ptr<Database> connect(const Call& call)
     // practice, a wait for another teacher's code lock); the tool waits a little longer,
     // so that the server's own message arrives.
     params.timeoutSeconds = StatementLimitSeconds + 5;
+    params.sessionSettings.append(
+        {QStringLiteral("statement_timeout"), QStringLiteral("%1s").arg(StatementLimitSeconds)});
     auto db = std::make_unique<Database>(QStringLiteral("lingotak-admin"));
     db->setParams(params);
     try {
         db->open();
-        db->exec(QStringLiteral("SELECT set_config('statement_timeout', ?, false)"),
-                 {QStringLiteral("%1s").arg(StatementLimitSeconds)});
     } catch (const LtError& e) {
         throw DbConnectionError(QStringLiteral("Keine Verbindung zur Datenbank %1 auf %2:%3: %4")
                                     .arg(params.database, params.host)
@@ -290,6 +290,8 @@ int createClass(const Call& call, QTextStream& out)
                     break;
                 }
         });
+    } catch (const DbCommitUnknownError&) {
+        throw; // perhaps stored: the sheet holds the only copy of the passwords
     } catch (...) {
         if (written) {
             QFile::remove(html);
@@ -424,6 +426,9 @@ int runAdmin(const QStringList& args, QTextStream& out, QTextStream& err)
         return Refused;
     } catch (const ConfigInvalid& e) {
         err << e.message() << u'\n';
+        return Failed;
+    } catch (const DbCommitUnknownError& e) {
+        err << standardErrorText(e) << u'\n';
         return Failed;
     } catch (const DbError& e) {
         err << standardErrorText(e) << u'\n';

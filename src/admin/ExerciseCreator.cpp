@@ -115,7 +115,16 @@ CreatedExercise ExerciseCreator::create(const QList<NewWord>& words, const QStri
     const QString stagedArchive = staging.filePath(QStringLiteral("archive.tar"));
     writeFile(stagedArchive, tarArchive(members, QDateTime::currentDateTimeUtc()));
 
-    tx.commit();
+    try {
+        tx.commit();
+    } catch (const DbCommitUnknownError& e) {
+        // Perhaps stored: the sounds stay for the exercise that may exist.
+        staging.setAutoRemove(false);
+        throw DbCommitUnknownError(
+            e.message() + QStringLiteral(" Code der Übung: %1; ihre Klänge liegen in %2.")
+                              .arg(made.code, QDir::toNativeSeparators(staging.path())),
+            e.sqlState());
+    }
     // A link that dropped just before COMMIT loses the transaction without an error.
     const Rows check = m_db.exec(
         QStringLiteral(
