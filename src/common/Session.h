@@ -29,5 +29,8 @@ struct Session
     std::array<WordEntry, 11> STRActiveWord{}; // entries 1..10; 0 unused
     int usr_running_exercise_id = 0;
     qint64 runningAttempt = 0; // the current attempt's key in the local outbox, 0 when none
+    // What the login was given to name it to the server; opaque text, empty when none.
+    // Each practice record keeps the claim it was made under.
+    QByteArray claim;
     int word_visible_time = 0; // seconds stage 3 shows the word; never assigned
 };

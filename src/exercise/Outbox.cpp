@@ -3,15 +3,18 @@
 #include "store/DbError.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-const char* const Schema = R"(
+// The layout before the file knew its version (user_version 0).
+const char* const FirstLayout = R"(
 CREATE TABLE IF NOT EXISTS attempt (
     attempt     INTEGER PRIMARY KEY AUTOINCREMENT,
     progress_id INTEGER NOT NULL DEFAULT 0
@@ -51,8 +54,26 @@ CREATE TABLE IF NOT EXISTS refused (
 );
 )";
 
+// Each step brings the file from version i to i + 1, in the same transaction as the
+// new version number.
+const char* const Migrations[] = {
+    // 1: every record keeps the login's claim and the time it was made. Records of
+    // the first layout count as made when they happened, or now.
+    R"(
+ALTER TABLE record ADD COLUMN claim TEXT NOT NULL DEFAULT '';
+ALTER TABLE record ADD COLUMN queued_at TEXT;
+ALTER TABLE refused ADD COLUMN claim TEXT NOT NULL DEFAULT '';
+ALTER TABLE refused ADD COLUMN queued_at TEXT;
+UPDATE record SET queued_at = coalesce(nullif(at, ''), strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime'));
+UPDATE refused SET queued_at = coalesce(nullif(at, ''), refused_at);
+)",
+};
+static_assert(std::size(Migrations) == Outbox::FileVersion);
+
 const char* const RecordColumns = "seq, kind, receipt, attempt, usr_login_id, usr_data_id, "
-                                  "exercise_id, at, edit_words, words_wrong, word_id, stage, input";
+                                  "exercise_id, at, edit_words, words_wrong, word_id, stage, "
+                                  "input, claim, queued_at";
+constexpr int ErrorColumn = 15;
 
 // Local wall-clock time, as the program writes all its times.
 const QString TimeFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
@@ -62,6 +83,18 @@ QString describe(const std::exception& e)
     if (const auto* own = dynamic_cast<const LtError*>(&e))
         return own->inner().isEmpty() ? own->message() : own->inner();
     return QString::fromLocal8Bit(e.what());
+}
+
+QString systemError(const QString& path)
+{
+    return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// A name next to path for a file that is kept for a look.
+QString asideName(const QString& path, const QString& why)
+{
+    return path + u'.' + why + u'-' +
+           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
 }
 
 } // namespace
@@ -84,9 +117,9 @@ public:
         check(sqlite3_bind_int64(m_stmt, index, value));
         return *this;
     }
-    Statement& bind(int index, const QString& value)
+    Statement& bind(int index, const QString& value) { return bind(index, value.toUtf8()); }
+    Statement& bind(int index, const QByteArray& utf8)
     {
-        const QByteArray utf8 = value.toUtf8();
         check(
             sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
         return *this;
@@ -102,11 +135,12 @@ public:
         return false;
     }
     qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
-    QString text(int column) const
+    QByteArray bytes(int column) const
     {
         const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-        return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column));
+        return QByteArray(data, sqlite3_column_bytes(m_stmt, column));
     }
+    QString text(int column) const { return QString::fromUtf8(bytes(column)); }
 
     PracticeRecord record() const
     {
@@ -124,6 +158,8 @@ public:
         r.wordId = int(integer(10));
         r.stage = int(integer(11));
         r.input = text(12);
+        r.claim = bytes(13);
+        r.queuedAt = QDateTime::fromString(text(14), TimeFormat);
         return r;
     }
 
@@ -145,31 +181,84 @@ QString Outbox::fileIn(const QString& folder)
 
 Outbox::Outbox(const QString& path) : m_path(path)
 {
-    // Made private from its first byte; SQLite gives its -wal and -shm files the
-    // same mode.
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw OutboxError(path + QStringLiteral(": ") +
-                          QString::fromLocal8Bit(std::strerror(errno)));
-    ::close(fd);
+    openFile();
+}
 
-    if (sqlite3_open_v2(name.constData(), &m_db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
+Outbox::Outbox(InMemory)
+{
+    openHandle(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY);
+    try {
+        prepare();
+    } catch (...) {
+        sqlite3_close(m_db);
+        throw;
+    }
+}
+
+std::unique_ptr<Outbox> Outbox::inMemory()
+{
+    return std::unique_ptr<Outbox>(new Outbox(InMemory{}));
+}
+
+std::unique_ptr<Outbox> Outbox::openOrRenew(const QString& path, QString& movedTo)
+{
+    try {
+        return std::make_unique<Outbox>(path);
+    } catch (const OutboxCorrupt&) {
+        const QString aside = asideName(path, QStringLiteral("beschaedigt"));
+        // The journal belongs to the damaged file; a new file must not take it over.
+        for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")})
+            if (QFileInfo::exists(path + suffix) &&
+                ::rename(QFile::encodeName(path + suffix).constData(),
+                         QFile::encodeName(aside + suffix).constData()) != 0)
+                throw OutboxError(systemError(path + suffix));
+        if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) !=
+            0)
+            throw OutboxError(systemError(path));
+        movedTo = aside;
+        return std::make_unique<Outbox>(path);
+    }
+}
+
+void Outbox::openHandle(const QByteArray& name, int flags)
+{
+    if (sqlite3_open_v2(name.constData(), &m_db, flags | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+        SQLITE_OK) {
         const QString why = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+        const int code = m_db ? sqlite3_errcode(m_db) : SQLITE_ERROR;
         sqlite3_close(m_db);
         m_db = nullptr;
-        throw OutboxError(path + QStringLiteral(": ") + why);
+        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
+            throw OutboxCorrupt(m_path + QStringLiteral(": ") + why);
+        throw OutboxError(m_path + QStringLiteral(": ") + why);
     }
+    sqlite3_extended_result_codes(m_db, 1);
+}
+
+void Outbox::openFile()
+{
+    // Made private from its first byte; SQLite gives its -wal and -shm files the
+    // same mode.
+    const QByteArray name = QFile::encodeName(m_path);
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw OutboxError(systemError(m_path));
+    struct stat st
+    {
+    };
+    ::fstat(fd, &st);
+    m_device = st.st_dev;
+    m_inode = st.st_ino;
+    ::close(fd);
+
+    openHandle(name, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW);
     try {
-        sqlite3_extended_result_codes(m_db, 1);
         // The file belongs to this run alone: a second program is refused at once.
         run("PRAGMA locking_mode = EXCLUSIVE");
         {
             Statement check(*this, "PRAGMA quick_check");
             if (!check.step() || check.text(0) != QStringLiteral("ok"))
-                throw OutboxError(path + QStringLiteral(": beschädigt"));
+                throw OutboxCorrupt(m_path + QStringLiteral(": beschädigt"));
         }
         {
             Statement wal(*this, "PRAGMA journal_mode = WAL");
@@ -178,16 +267,54 @@ Outbox::Outbox(const QString& path) : m_path(path)
         }
         // Every commit reaches the disk before the trainer goes on.
         run("PRAGMA synchronous = FULL");
-        run("BEGIN IMMEDIATE");
-        run(Schema);
+        prepare();
+    } catch (const OutboxError&) {
+        const bool corrupt = sqlite3_errcode(m_db) == SQLITE_NOTADB ||
+                             (sqlite3_errcode(m_db) & 0xff) == SQLITE_CORRUPT;
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        if (corrupt)
+            throw OutboxCorrupt(m_path + QStringLiteral(": beschädigt"));
+        throw;
+    } catch (...) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw;
+    }
+}
+
+void Outbox::prepare()
+{
+    run("BEGIN IMMEDIATE");
+    try {
+        migrate();
         // Attempts that nothing refers to any more; the newest may still get stage ends.
         run("DELETE FROM attempt WHERE attempt < (SELECT max(attempt) FROM attempt) "
             "AND attempt NOT IN (SELECT attempt FROM record)");
         run("COMMIT");
     } catch (...) {
-        sqlite3_close(m_db);
-        m_db = nullptr;
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
+    }
+}
+
+int Outbox::userVersion()
+{
+    Statement version(*this, "PRAGMA user_version");
+    return version.step() ? int(version.integer(0)) : 0;
+}
+
+void Outbox::migrate()
+{
+    int version = userVersion();
+    if (version > FileVersion)
+        throw OutboxError(
+            m_path + QStringLiteral(": von einer neueren Programmversion (Stand %1)").arg(version));
+    if (version == 0)
+        run(FirstLayout);
+    for (; version < FileVersion; ++version) {
+        run(Migrations[version]);
+        run(QByteArray("PRAGMA user_version = " + QByteArray::number(version + 1)).constData());
     }
 }
 
@@ -224,13 +351,72 @@ void Outbox::inTransaction(const std::function<void()>& work)
     }
 }
 
-void Outbox::queue(PracticeRecord& r)
+QString Outbox::keepFile()
+{
+    std::lock_guard guard(m_lock);
+    if (isInMemory())
+        return {};
+    const QByteArray name = QFile::encodeName(m_path);
+    struct stat st
+    {
+    };
+    const bool present = ::lstat(name.constData(), &st) == 0;
+    if (present && st.st_dev == m_device && st.st_ino == m_inode)
+        return {};
+
+    // The open handle still reaches the old file: its copy goes to a new file beside
+    // it, which then takes the outbox's name.
+    const QString fresh = asideName(m_path, QStringLiteral("neu"));
+    const QByteArray freshName = QFile::encodeName(fresh);
+    const int fd =
+        ::open(freshName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw OutboxError(systemError(fresh));
+    ::close(fd);
+    {
+        Statement copy(*this, "VACUUM INTO ?");
+        try {
+            copy.bind(1, freshName).step();
+        } catch (...) {
+            ::unlink(freshName.constData());
+            throw;
+        }
+    }
+    QString what;
+    if (present) {
+        const QString replaced = asideName(m_path, QStringLiteral("fremd"));
+        if (::rename(name.constData(), QFile::encodeName(replaced).constData()) != 0) {
+            ::unlink(freshName.constData());
+            throw OutboxError(systemError(m_path));
+        }
+        what = m_path + QStringLiteral(" wurde ersetzt; die fremde Datei liegt nun unter ") +
+               replaced + QStringLiteral(". Die Warteschlange ist neu geschrieben.");
+    } else {
+        what = m_path + QStringLiteral(" wurde gelöscht; die Warteschlange ist neu geschrieben.");
+    }
+    // The old file's journal goes with the old handle.
+    sqlite3_close(m_db);
+    m_db = nullptr;
+    if (::rename(freshName.constData(), name.constData()) != 0) {
+        const QString why = systemError(m_path);
+        // Back to the copy, so that nothing queued is lost.
+        m_path = fresh;
+        openFile();
+        throw OutboxError(why);
+    }
+    openFile();
+    return what;
+}
+
+void Outbox::insert(PracticeRecord& r)
 {
     r.receipt = QUuid::createUuid();
+    if (!r.queuedAt.isValid())
+        r.queuedAt = QDateTime::currentDateTime();
     Statement insert(*this,
                      "INSERT INTO record (kind, receipt, attempt, usr_login_id, usr_data_id, "
-                     "exercise_id, at, edit_words, words_wrong, word_id, stage, input) "
-                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                     "exercise_id, at, edit_words, words_wrong, word_id, stage, input, claim, "
+                     "queued_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     insert.bind(1, qint64(r.kind))
         .bind(2, r.receipt.toString(QUuid::WithoutBraces))
         .bind(3, r.attempt)
@@ -242,9 +428,28 @@ void Outbox::queue(PracticeRecord& r)
         .bind(9, r.wrongCount)
         .bind(10, r.wordId)
         .bind(11, r.stage)
-        .bind(12, r.input);
+        .bind(12, r.input)
+        .bind(13, r.claim)
+        .bind(14, r.queuedAt.toString(TimeFormat));
     insert.step();
     r.seq = sqlite3_last_insert_rowid(m_db);
+}
+
+qint64 Outbox::queue(PracticeRecord r, qint64 knownProgressId)
+{
+    std::lock_guard guard(m_lock);
+    inTransaction([&] {
+        if (r.kind == PracticeRecord::Kind::Start) {
+            run("INSERT INTO attempt DEFAULT VALUES");
+            r.attempt = sqlite3_last_insert_rowid(m_db);
+        } else if (r.kind == PracticeRecord::Kind::StageEnd && r.attempt == 0) {
+            Statement adopt(*this, "INSERT INTO attempt (progress_id) VALUES (?)");
+            adopt.bind(1, knownProgressId).step();
+            r.attempt = sqlite3_last_insert_rowid(m_db);
+        }
+        insert(r);
+    });
+    return r.attempt;
 }
 
 qint64 Outbox::queueStart(int usrLoginId, int usrDataId, int exerciseId, const QDateTime& timeIn)
@@ -255,12 +460,7 @@ qint64 Outbox::queueStart(int usrLoginId, int usrDataId, int exerciseId, const Q
     r.usrDataId = usrDataId;
     r.exerciseId = exerciseId;
     r.at = timeIn;
-    inTransaction([&] {
-        run("INSERT INTO attempt DEFAULT VALUES");
-        r.attempt = sqlite3_last_insert_rowid(m_db);
-        queue(r);
-    });
-    return r.attempt;
+    return queue(r);
 }
 
 qint64 Outbox::queueStageEnd(qint64 attempt, qint64 knownProgressId, int usrLoginId, int usrDataId,
@@ -276,15 +476,7 @@ qint64 Outbox::queueStageEnd(qint64 attempt, qint64 knownProgressId, int usrLogi
     r.editWords = editWords;
     r.wrongCount = wrongCount;
     r.at = timeOut;
-    inTransaction([&] {
-        if (r.attempt == 0) {
-            Statement adopt(*this, "INSERT INTO attempt (progress_id) VALUES (?)");
-            adopt.bind(1, knownProgressId).step();
-            r.attempt = sqlite3_last_insert_rowid(m_db);
-        }
-        queue(r);
-    });
-    return r.attempt;
+    return queue(r, knownProgressId);
 }
 
 void Outbox::queueWrongAnswer(qint64 attempt, int usrLoginId, int usrDataId, int exerciseId,
@@ -299,46 +491,83 @@ void Outbox::queueWrongAnswer(qint64 attempt, int usrLoginId, int usrDataId, int
     r.wordId = wordId;
     r.stage = stage;
     r.input = input;
-    inTransaction([&] { queue(r); });
+    queue(r);
+}
+
+void Outbox::setAside(const PracticeRecord& r, const QString& error)
+{
+    inTransaction([&] {
+        Statement aside(*this, (QByteArray("INSERT INTO refused (") + RecordColumns +
+                                ", error, refused_at) SELECT " + RecordColumns +
+                                ", ?, ? FROM record WHERE seq = ?")
+                                   .constData());
+        aside.bind(1, error)
+            .bind(2, QDateTime::currentDateTime().toString(TimeFormat))
+            .bind(3, r.seq)
+            .step();
+        Statement done(*this, "DELETE FROM record WHERE seq = ?");
+        done.bind(1, r.seq).step();
+    });
 }
 
 Outbox::Replay Outbox::replay(const Sender& send)
 {
     Replay result;
-    // A timer may fire inside a wait of the sender; the queue is sent by one replay only.
-    if (m_replaying)
-        return result;
-    m_replaying = true;
+    {
+        // A timer may fire inside a wait of the sender, or another thread may replay:
+        // the queue is sent by one replay only.
+        std::lock_guard guard(m_lock);
+        if (m_replaying)
+            return result;
+        m_replaying = true;
+    }
     struct Reset
     {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{m_replaying};
+        Outbox& box;
+        ~Reset()
+        {
+            std::lock_guard guard(box.m_lock);
+            box.m_replaying = false;
+        }
+    } reset{*this};
 
     while (true) {
         PracticeRecord r;
+        qint64 known = 0;
         {
+            std::lock_guard guard(m_lock);
             Statement next(
                 *this, (QByteArray("SELECT ") + RecordColumns + " FROM record ORDER BY seq LIMIT 1")
                            .constData());
             if (!next.step())
                 return result;
             r = next.record();
+            known = progressId(r.attempt);
+            if (r.queuedAt.isValid() &&
+                r.queuedAt.daysTo(QDateTime::currentDateTime()) > MaxAgeDays) {
+                setAside(r, QStringLiteral("Nicht mehr gesendet: älter als %1 Tage (angelegt %2)")
+                                .arg(MaxAgeDays)
+                                .arg(r.queuedAt.toString(TimeFormat)));
+                ++result.refused;
+                continue;
+            }
         }
-        const qint64 known = progressId(r.attempt);
         qint64 written = 0;
         QString refusal;
+        // Outside the lock: records may be queued while the server is asked.
         try {
             written = send(r, known);
-        } catch (const DbConnectionError&) {
-            result.unreachable = true;
-            return result;
+        } catch (const DbError& e) {
+            if (e.isTemporary()) {
+                result.unreachable = true;
+                return result;
+            }
+            refusal = describe(e);
         } catch (const std::exception& e) {
             refusal = describe(e);
-            if (refusal.isEmpty())
-                refusal = QStringLiteral("abgelehnt");
         }
 
+        std::lock_guard guard(m_lock);
         if (refusal.isNull()) {
             inTransaction([&] {
                 if (written > 0 && r.kind != PracticeRecord::Kind::WrongAnswer) {
@@ -350,18 +579,7 @@ Outbox::Replay Outbox::replay(const Sender& send)
             });
             ++result.sent;
         } else {
-            inTransaction([&] {
-                Statement aside(*this, (QByteArray("INSERT INTO refused (") + RecordColumns +
-                                        ", error, refused_at) SELECT " + RecordColumns +
-                                        ", ?, ? FROM record WHERE seq = ?")
-                                           .constData());
-                aside.bind(1, refusal)
-                    .bind(2, QDateTime::currentDateTime().toString(TimeFormat))
-                    .bind(3, r.seq)
-                    .step();
-                Statement done(*this, "DELETE FROM record WHERE seq = ?");
-                done.bind(1, r.seq).step();
-            });
+            setAside(r, refusal.isEmpty() ? QStringLiteral("abgelehnt") : refusal);
             ++result.refused;
         }
     }
@@ -369,6 +587,7 @@ Outbox::Replay Outbox::replay(const Sender& send)
 
 QList<PracticeRecord> Outbox::pending() const
 {
+    std::lock_guard guard(m_lock);
     QList<PracticeRecord> records;
     Statement all(
         *this, (QByteArray("SELECT ") + RecordColumns + " FROM record ORDER BY seq").constData());
@@ -379,12 +598,21 @@ QList<PracticeRecord> Outbox::pending() const
 
 bool Outbox::hasPending() const
 {
+    std::lock_guard guard(m_lock);
     Statement any(*this, "SELECT 1 FROM record LIMIT 1");
     return any.step();
 }
 
+qint64 Outbox::pendingCount() const
+{
+    std::lock_guard guard(m_lock);
+    Statement count(*this, "SELECT count(*) FROM record");
+    return count.step() ? count.integer(0) : 0;
+}
+
 qint64 Outbox::progressId(qint64 attempt) const
 {
+    std::lock_guard guard(m_lock);
     Statement known(*this, "SELECT progress_id FROM attempt WHERE attempt = ?");
     known.bind(1, attempt);
     return known.step() ? known.integer(0) : 0;
@@ -392,17 +620,19 @@ qint64 Outbox::progressId(qint64 attempt) const
 
 QList<RefusedRecord> Outbox::unreportedRefusals() const
 {
+    std::lock_guard guard(m_lock);
     QList<RefusedRecord> refused;
     Statement all(*this, (QByteArray("SELECT ") + RecordColumns +
                           ", error FROM refused WHERE reported = 0 ORDER BY seq")
                              .constData());
     while (all.step())
-        refused.append({all.record(), all.text(13)});
+        refused.append({all.record(), all.text(ErrorColumn)});
     return refused;
 }
 
 void Outbox::markReported(qint64 seq)
 {
+    std::lock_guard guard(m_lock);
     Statement mark(*this, "UPDATE refused SET reported = 1 WHERE seq = ?");
     mark.bind(1, seq).step();
 }

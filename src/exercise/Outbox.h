@@ -7,6 +7,9 @@
 #include <QString>
 #include <QUuid>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <sys/types.h>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -35,6 +38,8 @@ struct PracticeRecord
     int wordId = 0;     // wrong answer
     int stage = 0;      // wrong answer
     QString input;      // wrong answer
+    QByteArray claim;   // the login's claim when the record was made; sent with it
+    QDateTime queuedAt; // when the record was made
 };
 
 // A record the server refused for good, kept for the administrator.
@@ -52,39 +57,74 @@ public:
     QString className() const override { return QStringLiteral("OutboxError"); }
 };
 
+// The outbox file is damaged or no database at all.
+class OutboxCorrupt : public OutboxError
+{
+public:
+    using OutboxError::OutboxError;
+    QString className() const override { return QStringLiteral("OutboxCorrupt"); }
+};
+
 // A durable local queue of practice records (SQLite in WAL mode, every commit synced).
 // A record is queued before it is sent and leaves the queue only once the server has
 // it, so neither a lost link nor a crash loses it; its receipt makes the resend after
 // an unknown outcome harmless. Records go out in the order they were queued, so the
 // stage ends and wrong answers of an attempt follow its start, whose server key they
 // learn through the attempt's local key. Only one program may use a file at a time.
+//
+// One replay may run on another thread while records are queued: every method holds
+// the outbox's lock, except while the sender waits for the server.
 class Outbox
 {
 public:
     // Sends one record. progressId is the server's key of the attempt's progress row
     // once known, else 0. Returns the key of the progress row that a start or stage
-    // end wrote, else 0. Throws DbConnectionError while the server cannot be reached;
-    // any other error refuses the record for good.
+    // end wrote, else 0. Throws a DbError that is temporary (DbError::isTemporary)
+    // while the server cannot take the record now; any other error refuses the
+    // record for good.
     using Sender = std::function<qint64(const PracticeRecord& record, qint64 progressId)>;
 
+    // The layout of the file; older files are brought up to it when opened.
+    static constexpr int FileVersion = 1;
+    // A record older than this is not sent any more: the server's receipts that make
+    // a resend harmless are kept about as long.
+    static constexpr int MaxAgeDays = 400;
+
     // Opens or creates the outbox file (mode 0600, never through a link). Throws
-    // OutboxError when it is corrupt, used by another program or cannot be written.
+    // OutboxError when it is used by another program or cannot be written, and
+    // OutboxCorrupt when it is damaged.
     explicit Outbox(const QString& path);
     ~Outbox();
     Outbox(const Outbox&) = delete;
     Outbox& operator=(const Outbox&) = delete;
 
+    // A queue in memory only, for records that no file can take; it lasts as long as
+    // the program runs.
+    static std::unique_ptr<Outbox> inMemory();
+    // Opens the file; a damaged one is renamed (kept for a look) and a new one made in
+    // its place. movedTo then names the damaged file. Throws OutboxError otherwise.
+    static std::unique_ptr<Outbox> openOrRenew(const QString& path, QString& movedTo);
+
     // The outbox file in the local data folder.
     static QString fileIn(const QString& folder);
     QString path() const { return m_path; }
+    bool isInMemory() const { return m_path.isEmpty(); }
 
-    // Queue a record durably under a new receipt. Throw OutboxError when it cannot be
-    // queued; everything queued before stays.
-    // A start returns the attempt's local key, which its stage ends name.
+    // The file at path() is still the one this outbox writes to. When it was deleted
+    // or replaced, the queue is written to a new file there (a replacement is renamed
+    // and kept) and a description of what happened is returned; empty otherwise.
+    // Throws OutboxError when no new file can be made (the queue stays as it was).
+    QString keepFile();
+
+    // Queues a record durably under a new receipt, stamped with the current time, and
+    // returns its attempt's local key. A start begins a new attempt. A stage end with
+    // attempt 0 (its start is not in this outbox) begins an attempt of its own on the
+    // progress row knownProgressId (0: none, the stage end writes a whole row). Throws
+    // OutboxError when it cannot be queued; everything queued before stays.
+    qint64 queue(PracticeRecord record, qint64 knownProgressId = 0);
+
+    // The same by fields, as the tests of the file write them.
     qint64 queueStart(int usrLoginId, int usrDataId, int exerciseId, const QDateTime& timeIn);
-    // attempt 0: the start is not in the outbox; the stage end then begins an attempt
-    // of its own on the progress row knownProgressId (0: none, the stage end writes a
-    // whole row). Returns the attempt's local key.
     qint64 queueStageEnd(qint64 attempt, qint64 knownProgressId, int usrLoginId, int usrDataId,
                          int exerciseId, int editWords, int wrongCount, const QDateTime& timeOut);
     void queueWrongAnswer(qint64 attempt, int usrLoginId, int usrDataId, int exerciseId, int wordId,
@@ -94,17 +134,18 @@ public:
     {
         int sent = 0;
         int refused = 0;
-        bool unreachable = false; // stopped at a record the server could not be asked for
+        bool unreachable = false; // stopped at a record the server could not take now
     };
-    // Sends the queued records in order, at most one replay at a time (a nested call
-    // returns at once). Stops at the first record that meets an unreachable server; a
-    // record refused for good is set aside and the rest go on. Throws OutboxError when
-    // a sent record cannot be taken off the queue: it is sent again, under the same
-    // receipt, at the next replay.
+    // Sends the queued records in order, at most one replay at a time (a nested or
+    // concurrent call returns at once). Stops at the first record that meets a
+    // temporary fault; a record refused for good, or too old to send, is set aside
+    // and the rest go on. Throws OutboxError when a sent record cannot be taken off
+    // the queue: it is sent again, under the same receipt, at the next replay.
     Replay replay(const Sender& send);
 
     QList<PracticeRecord> pending() const;
     bool hasPending() const;
+    qint64 pendingCount() const;
     // The server's key of the attempt's progress row, 0 while it is not known.
     qint64 progressId(qint64 attempt) const;
     // Refused records not yet reported, oldest first; markReported takes one off the list.
@@ -113,13 +154,26 @@ public:
 
 private:
     class Statement;
+    struct InMemory
+    {
+    };
+    explicit Outbox(InMemory);
+    void openFile();
+    void openHandle(const QByteArray& name, int flags);
+    void prepare();
+    void migrate();
+    int userVersion();
     void run(const char* sql);
     // Runs a unit of work in one transaction; rolls it back when anything fails.
     void inTransaction(const std::function<void()>& work);
-    void queue(PracticeRecord& record);
+    void insert(PracticeRecord& record);
+    void setAside(const PracticeRecord& record, const QString& error);
     [[noreturn]] void fail(const QString& what) const;
 
-    QString m_path;
+    QString m_path; // empty: in memory
     sqlite3* m_db = nullptr;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
     bool m_replaying = false;
+    mutable std::recursive_mutex m_lock;
 };

@@ -4,197 +4,363 @@
 #include "common/Session.h"
 #include "common/libZorv.h"
 #include "exercise/ExerciseStore.h"
-#include "exercise/Outbox.h"
+#include "exercise/RecordClaim.h"
+#include "exercise/ReplayThread.h"
 #include "store/Database.h"
 
 #include <QDateTime>
-#include <QEventLoop>
-#include <QTcpSocket>
 
-PracticeRecords::PracticeRecords(Database& db, std::unique_ptr<Outbox> outbox, QObject* parent)
-    : QObject(parent), m_db(db), m_outbox(std::move(outbox))
+namespace {
+
+qint64 send(Database& db, const PracticeRecord& r, qint64 progressId)
 {
-    m_retry.setInterval(RetryIntervalMs);
-    connect(&m_retry, &QTimer::timeout, this, &PracticeRecords::flush);
+    return sendUnderClaim(db, r.claim, [&]() -> qint64 {
+        ExerciseStore store(db);
+        switch (r.kind) {
+        case PracticeRecord::Kind::Start:
+            return store.insertProgressStart(r.usrLoginId, r.usrDataId, r.exerciseId, r.at,
+                                             r.receipt);
+        case PracticeRecord::Kind::StageEnd:
+            return store.recordProgressEnd(int(progressId), r.usrLoginId, r.usrDataId, r.exerciseId,
+                                           r.editWords, r.wrongCount, r.at, r.receipt);
+        case PracticeRecord::Kind::WrongAnswer:
+            store.insertWrongAnswer(r.usrLoginId, r.wordId, r.stage, r.exerciseId, r.input,
+                                    r.usrDataId, r.receipt);
+            return 0;
+        }
+        return 0;
+    });
 }
 
-PracticeRecords::~PracticeRecords() = default;
+} // namespace
+
+PracticeRecords::PracticeRecords(Database& db, std::unique_ptr<Outbox> outbox, QObject* parent)
+    : QObject(parent), m_db(db), m_file(std::move(outbox)), m_memory(Outbox::inMemory())
+{
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, [this] { runInBackground(true); });
+}
+
+PracticeRecords::~PracticeRecords()
+{
+    // The replay's thread uses the queues until it has ended.
+    delete m_thread;
+    m_thread = nullptr;
+}
+
+QString PracticeRecords::messageFor(PracticeRecord::Kind kind)
+{
+    switch (kind) {
+    case PracticeRecord::Kind::Start:
+        return QStringLiteral("WorkStart meldet ein Problem");
+    case PracticeRecord::Kind::StageEnd:
+        return QStringLiteral("End-Problem");
+    case PracticeRecord::Kind::WrongAnswer:
+        break;
+    }
+    return QStringLiteral("Result-Problem");
+}
 
 void PracticeRecords::start(Session& s, int exerciseId)
 {
+    // A new exercise: its own message, once, when its records are in trouble.
+    m_messageShown = false;
     // The key of an earlier attempt must never receive this attempt's counts.
     s.usr_running_exercise_id = 0;
     s.runningAttempt = 0;
-    const QDateTime now = QDateTime::currentDateTime();
-    try {
-        s.runningAttempt = m_outbox->queueStart(s.usr_login_id, s.usr_data_id, exerciseId, now);
-    } catch (const OutboxError&) {
-        notQueued(
-            [&] {
-                s.usr_running_exercise_id = ExerciseStore(m_db).insertProgressStart(
-                    s.usr_login_id, s.usr_data_id, exerciseId, now);
-            },
-            QStringLiteral("WorkStart meldet ein Problem"));
-        return;
-    }
-    flush();
-    s.usr_running_exercise_id = int(knownProgressId(s.runningAttempt));
+    PracticeRecord r;
+    r.kind = PracticeRecord::Kind::Start;
+    r.exerciseId = exerciseId;
+    r.at = QDateTime::currentDateTime();
+    add(s, r, messageFor(r.kind));
 }
 
 void PracticeRecords::stageEnd(Session& s, int editWords, int wrongCount)
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    try {
-        s.runningAttempt =
-            m_outbox->queueStageEnd(s.runningAttempt, s.usr_running_exercise_id, s.usr_login_id,
-                                    s.usr_data_id, s.intCode, editWords, wrongCount, now);
-    } catch (const OutboxError&) {
-        notQueued(
-            [&] {
-                s.usr_running_exercise_id = ExerciseStore(m_db).recordProgressEnd(
-                    s.usr_running_exercise_id, s.usr_login_id, s.usr_data_id, s.intCode, editWords,
-                    wrongCount, now);
-            },
-            QStringLiteral("End-Problem"));
-        return;
-    }
-    flush();
-    if (const qint64 key = knownProgressId(s.runningAttempt))
-        s.usr_running_exercise_id = int(key);
+    PracticeRecord r;
+    r.kind = PracticeRecord::Kind::StageEnd;
+    r.exerciseId = s.intCode;
+    r.editWords = editWords;
+    r.wrongCount = wrongCount;
+    r.at = QDateTime::currentDateTime();
+    add(s, r, messageFor(r.kind));
 }
 
-qint64 PracticeRecords::knownProgressId(qint64 attempt) const
-{
-    try {
-        return m_outbox->progressId(attempt);
-    } catch (const OutboxError&) {
-        return 0; // learned at a later stage end
-    }
-}
-
-void PracticeRecords::wrongAnswer(const Session& s, int exerciseId, int wordId, int stage,
+void PracticeRecords::wrongAnswer(Session& s, int exerciseId, int wordId, int stage,
                                   const QString& input)
 {
-    try {
-        m_outbox->queueWrongAnswer(s.runningAttempt, s.usr_login_id, s.usr_data_id, exerciseId,
-                                   wordId, stage, input);
-    } catch (const OutboxError&) {
-        notQueued(
-            [&] {
-                ExerciseStore(m_db).insertWrongAnswer(s.usr_login_id, wordId, stage, exerciseId,
-                                                      input, s.usr_data_id);
-            },
-            QStringLiteral("Result-Problem"));
-        return;
-    }
-    flush();
+    PracticeRecord r;
+    r.kind = PracticeRecord::Kind::WrongAnswer;
+    r.exerciseId = exerciseId;
+    r.wordId = wordId;
+    r.stage = stage;
+    r.input = input;
+    add(s, r, messageFor(r.kind));
 }
 
-void PracticeRecords::notQueued(const std::function<void()>& sendDirectly, const QString& message)
+qint64 PracticeRecords::queueIn(Outbox& box, const Session& s, const PracticeRecord& record)
 {
-    bool sent = false;
-    try {
-        // Records that wait go first; this one may not overtake them.
-        if (!m_outbox->hasPending()) {
-            sendDirectly();
-            sent = true;
+    PracticeRecord r = record;
+    if (r.kind == PracticeRecord::Kind::Start)
+        return box.queue(r);
+    // The running attempt's local key holds in the queue that has its start; a file
+    // outlives this object, memory does not.
+    const bool sameQueue = m_attemptBox == &box || (!m_attemptBox && &box == m_file.get());
+    r.attempt = sameQueue ? s.runningAttempt : 0;
+    return box.queue(r, s.usr_running_exercise_id);
+}
+
+void PracticeRecords::add(Session& s, PracticeRecord r, const QString& message)
+{
+    m_session = &s;
+    r.usrLoginId = s.usr_login_id;
+    r.usrDataId = s.usr_data_id;
+    r.claim = s.claim;
+    r.queuedAt = QDateTime::currentDateTime();
+    keepFile();
+
+    Outbox* box = nullptr;
+    qint64 attempt = 0;
+    if (m_file) {
+        try {
+            attempt = queueIn(*m_file, s, r);
+            box = m_file.get();
+        } catch (const OutboxError&) {
+            // A full or vanished disk: the record waits in memory instead.
         }
-    } catch (const std::exception&) {
     }
-    if (sent || m_messageShown)
+    if (!box) {
+        try {
+            attempt = queueIn(*m_memory, s, r);
+            box = m_memory.get();
+        } catch (const OutboxError&) {
+            showOnce(message);
+            return;
+        }
+    }
+    if (r.kind != PracticeRecord::Kind::WrongAnswer) {
+        s.runningAttempt = attempt;
+        m_attemptBox = box;
+    }
+    flush();
+    if (r.kind != PracticeRecord::Kind::WrongAnswer) {
+        if (const qint64 key = box->progressId(attempt))
+            s.usr_running_exercise_id = int(key);
+    }
+    // Neither in the file nor with the server: only this run's memory holds it.
+    if (box == m_memory.get() && m_memory->hasPending())
+        showOnce(message);
+}
+
+void PracticeRecords::showOnce(const QString& message)
+{
+    if (m_messageShown)
         return;
     m_messageShown = true;
     showMessage(message);
 }
 
+qint64 PracticeRecords::queuedCount() const
+{
+    try {
+        return (m_file ? m_file->pendingCount() : 0) + m_memory->pendingCount();
+    } catch (const OutboxError&) {
+        return 0;
+    }
+}
+
+bool PracticeRecords::hasPending() const
+{
+    try {
+        return (m_file && m_file->hasPending()) || m_memory->hasPending();
+    } catch (const OutboxError&) {
+        return true;
+    }
+}
+
+void PracticeRecords::keepFile()
+{
+    if (!m_file || (m_thread && m_thread->busy()))
+        return;
+    try {
+        const QString what = m_file->keepFile();
+        if (!what.isEmpty())
+            m_fileReports.append(what); // logged with the next answer of the server
+
+    } catch (const OutboxError&) {
+        // No new file can be made: records wait in memory meanwhile.
+    }
+}
+
+PracticeRecords::Outcome PracticeRecords::replayOn(Database& db)
+{
+    Outcome outcome;
+    const Outbox::Sender sender = [&db](const PracticeRecord& r, qint64 progressId) {
+        return send(db, r, progressId);
+    };
+    try {
+        // Memory holds what came after the file could take no more: it goes second.
+        for (Outbox* box : {m_file.get(), m_memory.get()}) {
+            if (!box)
+                continue;
+            const Outbox::Replay replay = box->replay(sender);
+            outcome.sent += replay.sent;
+            outcome.refused += replay.refused;
+            if (replay.unreachable) {
+                outcome.unreachable = true;
+                break;
+            }
+            if (box->hasPending())
+                break; // another replay has it
+        }
+    } catch (const std::exception&) {
+        // The outbox itself is in trouble (a full disk): what is queued stays queued.
+        outcome.outboxFailed = true;
+    }
+    return outcome;
+}
+
 void PracticeRecords::flush()
 {
-    // A timer may fire inside a wait of this flush, or of any other statement: the
-    // records then wait for the next try.
+    if (m_thread && m_thread->busy()) {
+        m_againAfterReplay = true;
+        return;
+    }
+    if (m_away) {
+        runInBackground(false);
+        return;
+    }
+    // A statement of the program may wait for its answer right now (this runs
+    // nested in its wait): the records then wait for the replay aside.
     if (m_flushing || m_db.isBusy()) {
-        m_retry.start();
+        runInBackground(false);
+        return;
+    }
+    // A long queue (an earlier run's) goes aside too: one by one its round trips
+    // would add up to a pause the pupil feels.
+    if (queuedCount() > MostSentInPlace) {
+        runInBackground(false);
         return;
     }
     m_flushing = true;
-    bool waiting = true;
-    try {
-        if (m_outbox->hasPending() && (!m_serverAway || serverAccepts())) {
-            const Outbox::Replay replay = m_outbox->replay(
-                [this](const PracticeRecord& r, qint64 progressId) { return send(r, progressId); });
-            m_serverAway = replay.unreachable;
-        }
-        // Also what an earlier run set aside while the server was away.
-        if (!m_serverAway)
-            reportRefusals();
-        waiting = m_outbox->hasPending();
-    } catch (const std::exception&) {
-        // The outbox itself is in trouble (a full disk): what is queued stays queued.
-    }
+    const Outcome outcome = replayOn(m_db);
     m_flushing = false;
-    if (waiting && !m_retry.isActive())
-        m_retry.start();
-    else if (!waiting)
+    settle(outcome, false);
+}
+
+void PracticeRecords::replaySoon()
+{
+    runInBackground(false);
+}
+
+void PracticeRecords::runInBackground(bool byTimer)
+{
+    if (!hasPending())
+        return;
+    if (!m_thread)
+        m_thread = new ReplayThread(this);
+    const bool started = m_thread->run<Outcome>(
+        m_db.params(), [this](Database& db) { return replayOn(db); },
+        [this, byTimer](const Outcome& outcome) {
+            settle(outcome, byTimer);
+            if (m_againAfterReplay) {
+                m_againAfterReplay = false;
+                flush();
+            }
+        });
+    if (!started)
+        m_againAfterReplay = true;
+}
+
+void PracticeRecords::settle(const Outcome& outcome, bool byTimer)
+{
+    m_away = outcome.unreachable;
+    learnRunningKey();
+    // The error log goes through the program's connection: not while a statement of
+    // its own waits there (this may run nested in that wait).
+    if (!m_away && !outcome.outboxFailed && !m_flushing && !m_db.isBusy())
+        reportRefusals();
+    if (m_away) {
+        // Each try the timer makes in vain doubles the pause; one a record starts
+        // keeps it.
+        if (byTimer)
+            m_pauseMs = qMin(m_pauseMs * 2, MaxRetryIntervalMs);
+        if (!m_retry.isActive())
+            m_retry.start(m_pauseMs);
+        return;
+    }
+    m_pauseMs = RetryIntervalMs;
+    if (hasPending()) {
+        if (!m_retry.isActive())
+            m_retry.start(m_pauseMs);
+    } else {
         m_retry.stop();
+    }
 }
 
-bool PracticeRecords::serverAccepts() const
+void PracticeRecords::learnRunningKey()
 {
-    const ConnectionParams params = m_db.params();
-    if (params.host.startsWith(u'/'))
-        return true; // a local socket: nothing to wait for
-    QTcpSocket socket;
-    socket.connectToHost(params.host, quint16(params.port));
-    if (socket.state() != QAbstractSocket::ConnectedState) {
-        QEventLoop loop;
-        connect(&socket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
-        connect(&socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
-        QTimer::singleShot(ProbeTimeoutMs, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!m_session || !m_attemptBox || m_session->runningAttempt == 0)
+        return;
+    try {
+        if (const qint64 key = m_attemptBox->progressId(m_session->runningAttempt))
+            m_session->usr_running_exercise_id = int(key);
+    } catch (const OutboxError&) {
+        // learned at a later record
     }
-    const bool accepts = socket.state() == QAbstractSocket::ConnectedState;
-    socket.abort();
-    return accepts;
-}
-
-qint64 PracticeRecords::send(const PracticeRecord& r, qint64 progressId)
-{
-    ExerciseStore store(m_db);
-    switch (r.kind) {
-    case PracticeRecord::Kind::Start:
-        return store.insertProgressStart(r.usrLoginId, r.usrDataId, r.exerciseId, r.at, r.receipt);
-    case PracticeRecord::Kind::StageEnd:
-        return store.recordProgressEnd(int(progressId), r.usrLoginId, r.usrDataId, r.exerciseId,
-                                       r.editWords, r.wrongCount, r.at, r.receipt);
-    case PracticeRecord::Kind::WrongAnswer:
-        store.insertWrongAnswer(r.usrLoginId, r.wordId, r.stage, r.exerciseId, r.input, r.usrDataId,
-                                r.receipt);
-        return 0;
-    }
-    return 0;
 }
 
 void PracticeRecords::reportRefusals()
 {
-    if (m_errorLogFailed)
-        return;
-    for (const RefusedRecord& refused : m_outbox->unreportedRefusals()) {
+    while (!m_fileReports.isEmpty() && !m_errorLogFailed) {
+        if (!SaveQORErrors(m_db, m_fileReports.first(), OutboxErrorNumber,
+                           m_session ? m_session->usr_data_id : 0, true))
+            m_errorLogFailed = true;
+        m_fileReports.removeFirst();
+    }
+    try {
+        if (m_file)
+            reportRefusalsOf(*m_file, false);
+        reportRefusalsOf(*m_memory, true);
+    } catch (const OutboxError&) {
+        // reported at a later try
+    }
+}
+
+void PracticeRecords::reportRefusalsOf(Outbox& box, bool showPartMessage)
+{
+    for (const RefusedRecord& refused : box.unreportedRefusals()) {
         const PracticeRecord& r = refused.record;
+        // A record from memory has no other trace: the pupil hears of it as of any
+        // record that did not reach the server.
+        if (showPartMessage)
+            showOnce(messageFor(r.kind));
+        if (m_errorLogFailed) {
+            // The file keeps it for the next run; memory has nowhere to keep it.
+            if (!box.isInMemory())
+                return;
+            box.markReported(r.seq);
+            continue;
+        }
         const QString kind = r.kind == PracticeRecord::Kind::Start ? QStringLiteral("Start")
                              : r.kind == PracticeRecord::Kind::StageEnd
                                  ? QStringLiteral("Stufenende")
                                  : QStringLiteral("Fehler");
         const QString description =
-            QStringLiteral("Übungseintrag abgelehnt und lokal aufbewahrt (%1, Beleg %2, Anmeldung "
-                           "%3, Übung %4): %5")
-                .arg(kind, r.receipt.toString(QUuid::WithoutBraces))
+            QStringLiteral("Übungseintrag abgelehnt und %1 (%2, Beleg %3, Anmeldung %4, Übung "
+                           "%5): %6")
+                .arg(box.isInMemory() ? QStringLiteral("verworfen")
+                                      : QStringLiteral("lokal aufbewahrt"),
+                     kind, r.receipt.toString(QUuid::WithoutBraces))
                 .arg(r.usrLoginId)
                 .arg(r.exerciseId)
                 .arg(refused.error);
         if (!SaveQORErrors(m_db, description, RefusedErrorNumber, r.usrDataId, true)) {
             // Its own message has been shown; not again in this run.
             m_errorLogFailed = true;
-            return;
+            if (!box.isInMemory())
+                return; // the file keeps it for the next run
         }
-        m_outbox->markReported(r.seq);
+        box.markReported(r.seq);
     }
 }

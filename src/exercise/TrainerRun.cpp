@@ -22,7 +22,9 @@ const QString DoneMessage = QStringLiteral("Toll, alle Übungen wurden von Dir a
 
 TrainerRun::TrainerRun(Database& conn, Session& session, PracticeRecords* records,
                        Mp3Player* player, TrainerView& view)
-    : m_session(session), m_conn(conn), m_recorder{session, conn, records}, m_player(player),
+    : m_session(session), m_conn(conn),
+      m_ownRecords(records ? nullptr : std::make_unique<PracticeRecords>(conn, nullptr)),
+      m_recorder{session, conn, records ? records : m_ownRecords.get()}, m_player(player),
       m_view(view)
 {
 }

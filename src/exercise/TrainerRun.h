@@ -1,11 +1,13 @@
 #pragma once
 
 #include "audio/SoundSupply.h"
+#include "exercise/PracticeRecords.h"
 #include "exercise/Trainer.h"
 #include "exercise/libZorvUser.h"
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 class Database;
 class Mp3Player;
@@ -108,6 +110,8 @@ private:
 
     Session& m_session;
     Database& m_conn;
+    // The run's own records when it was given none: they go straight to conn.
+    std::unique_ptr<PracticeRecords> m_ownRecords;
     PracticeRecorder m_recorder;
     Mp3Player* m_player;
     SoundSupply m_sounds;

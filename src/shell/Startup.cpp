@@ -1,10 +1,98 @@
 #include "shell/Startup.h"
 
 #include "accounts/TfrmChangePassword.h"
+#include "exercise/Outbox.h"
 #include "exercise/TfrmZorvUserLettro.h"
+#include "shell/LocalData.h"
+#include "shell/SingleInstance.h"
 #include "shell/TfrmZorvUserMain.h"
 #include "shell/TfrmZorvUserSplash.h"
 #include "statistics/TfrmZorvUserStatistic.h"
+
+#include <QFile>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString UnsafeMarker =
+    QStringLiteral("Die Sperre gegen einen zweiten Start lässt sich nicht sicher setzen:\n");
+const QString NoLocalData =
+    QStringLiteral("Übungsergebnisse werden auf diesem Rechner nicht zwischengespeichert.");
+const QString CrashLocksOut = QStringLiteral(
+    "Die Anmeldung kann auf diesem Rechner nicht vermerkt werden. Stürzt das Programm ab, "
+    "ist eine neue Anmeldung erst am nächsten Tag wieder möglich.");
+
+// A private folder below the marker's, for the data when the data folder fails.
+QString fallbackFolder(const QString& markerFolder, QString& problem)
+{
+    QString where = markerFolder;
+    if (where.isEmpty())
+        where = SingleInstanceMarker::lockFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"),
+                                                 QStringLiteral("/tmp"), ::geteuid(), problem);
+    if (where.isEmpty())
+        return {};
+    const QString folder = where + QStringLiteral("/daten");
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) == 0)
+        ::chmod(path.constData(), 0700);
+    if (!pathIsPrivate(folder, problem))
+        return {};
+    return folder;
+}
+
+} // namespace
+
+LocalStorage openLocalStorage(const QString& markerFolder)
+{
+    LocalStorage local;
+    local.marker =
+        std::make_unique<SingleInstanceMarker>(QStringLiteral("ZV_LT-Trainer"), markerFolder);
+    switch (local.marker->state()) {
+    case SingleInstanceMarker::State::HeldElsewhere:
+        return local;
+    case SingleInstanceMarker::State::Unsafe:
+        // Without the marker two runs could share the local data: the run goes on
+        // without it, and says so.
+        local.warning =
+            UnsafeMarker + local.marker->problem() + u'\n' + NoLocalData + u'\n' + CrashLocksOut;
+        return local;
+    case SingleInstanceMarker::State::Held:
+        break;
+    }
+
+    QString problem;
+    local.folder = localDataFolder(
+        markerFolder.isEmpty() ? QString() : markerFolder + QStringLiteral("/data"), problem);
+    if (local.folder.isEmpty()) {
+        QString fallbackProblem;
+        local.folder = fallbackFolder(markerFolder, fallbackProblem);
+        if (local.folder.isEmpty()) {
+            local.warning =
+                NoLocalData + u'\n' + problem + u'\n' + fallbackProblem + u'\n' + CrashLocksOut;
+            return local;
+        }
+        local.warning = problem +
+                        QStringLiteral("\nÜbungsergebnisse und die Anmeldung werden "
+                                       "bis zum nächsten Neustart des Rechners in ") +
+                        local.folder + QStringLiteral(" zwischengespeichert.");
+    }
+    try {
+        QString movedTo;
+        local.outbox = Outbox::openOrRenew(Outbox::fileIn(local.folder), movedTo);
+        if (!movedTo.isEmpty())
+            local.warning += (local.warning.isEmpty() ? QString() : QStringLiteral("\n")) +
+                             QStringLiteral("Die Zwischenablage der Übungsergebnisse war "
+                                            "beschädigt. Sie wurde zur Prüfung nach ") +
+                             movedTo + QStringLiteral(" verschoben und neu begonnen.");
+    } catch (const OutboxError& e) {
+        // The records then wait in memory while the program runs.
+        local.warning += (local.warning.isEmpty() ? QString() : QStringLiteral("\n")) +
+                         NoLocalData + u'\n' + e.message();
+    }
+    return local;
+}
 
 Windows::Windows(const QString& localFolder)
 {

@@ -22,6 +22,7 @@
 #include "shell/Centring.h"
 #include "shell/LocalData.h"
 #include "shell/SingleInstance.h"
+#include "shell/Startup.h"
 #include "shell/TfrmZorvUserSplash.h"
 #include "statistics/TfrmZorvUserStatistic.h"
 
@@ -42,10 +43,6 @@ TfrmZorvUserMain* frmZorvUserMain = nullptr;
 namespace {
 
 const QString ConfigProblem = QStringLiteral("Problem mit der config.xml");
-const QString UnsafeMarker =
-    QStringLiteral("Die Sperre gegen einen zweiten Start lässt sich nicht sicher setzen:\n");
-const QString NoLocalData =
-    QStringLiteral("Übungsergebnisse werden auf diesem Rechner nicht zwischengespeichert.");
 
 } // namespace
 
@@ -143,39 +140,22 @@ void TfrmZorvUserMain::FormCreate(const QString& localFolder)
 {
     ctx.session.strDataPath = QCoreApplication::applicationDirPath() + u'/';
 
-    m_marker = std::make_unique<SingleInstanceMarker>(QStringLiteral("ZV_LT-Trainer"), localFolder);
-    switch (m_marker->state()) {
-    case SingleInstanceMarker::State::HeldElsewhere:
+    LocalStorage local = openLocalStorage(localFolder);
+    m_marker = std::move(local.marker);
+    if (m_marker->state() == SingleInstanceMarker::State::HeldElsewhere) {
         showWarning(
             QStringLiteral("Fehler: 0x00000010\n\rMeldung: Der ZV_Trainer ist bereits aktiv!"
                            "\n\r\n\rSie können maximal eine Instanz dieser Anwendung auf "
                            "Ihrem Rechner verwenden.\n\rDiese Instanz wird nach dem "
                            "Ladevorgang automatisch beendet."));
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-        break;
-    case SingleInstanceMarker::State::Unsafe:
-        // Without the marker two runs could share the local data: the run goes on
-        // without it, and says so.
-        showWarning(UnsafeMarker + m_marker->problem() + u'\n' + NoLocalData);
-        break;
-    case SingleInstanceMarker::State::Held: {
-        QString problem;
-        ctx.localData = localDataFolder(
-            localFolder.isEmpty() ? QString() : localFolder + QStringLiteral("/data"), problem);
-        if (ctx.localData.isEmpty()) {
-            reportLocalDataProblem(problem);
-            break;
-        }
-        try {
-            m_records = new PracticeRecords(
-                ctx.ZConn, std::make_unique<Outbox>(Outbox::fileIn(ctx.localData)), this);
-            ctx.records = m_records;
-        } catch (const OutboxError& e) {
-            // The records then go straight to the database, as without an outbox.
-            reportLocalDataProblem(e.message());
-        }
-        break;
-    }
+    } else {
+        ctx.localData = local.folder;
+        // One path for the records: through the outbox, or in memory without one.
+        m_records = new PracticeRecords(ctx.ZConn, std::move(local.outbox), this);
+        ctx.records = m_records;
+        if (!local.warning.isEmpty())
+            reportLocalDataProblem(local.warning);
     }
 
     const QList<QScreen*> screens = QGuiApplication::screens();
@@ -192,7 +172,7 @@ void TfrmZorvUserMain::reportLocalDataProblem(const QString& problem)
     if (m_localDataProblemShown)
         return;
     m_localDataProblemShown = true;
-    showWarning(NoLocalData + u'\n' + problem);
+    showWarning(problem);
 }
 
 void TfrmZorvUserMain::showEvent(QShowEvent* event)
@@ -254,9 +234,9 @@ void TfrmZorvUserMain::FormShow()
         return;
     }
 
-    // Records that an earlier run could not send go first.
+    // Records that an earlier run could not send go first, aside from the window.
     if (ctx.records && ctx.ZConn.isOpen())
-        ctx.records->flush();
+        ctx.records->replaySoon();
 
     s.SoundPfad = GetSpecialFolder(CSIDL_COMMON_APPDATA) + QStringLiteral("/Zorvik-LT/Sound/");
     if (!QFileInfo(s.SoundPfad).isDir())

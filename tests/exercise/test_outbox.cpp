@@ -4,10 +4,12 @@
 #include "exercise/Outbox.h"
 #include "store/DbError.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -344,6 +346,200 @@ private slots:
         QCOMPARE(seen.mid(0, queued.size()), queued);
         QCOMPARE(seen.size(), queued.size() + 1);
         QVERIFY(!box.hasPending());
+    }
+
+    // A file of the first layout, before it knew its version: its records are kept and
+    // go out as before, each now with a claim and the time it was made.
+    void aFileOfTheFirstLayoutIsBroughtUpToDate()
+    {
+        {
+            sqlite3* db = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(path()).constData(), &db), SQLITE_OK);
+            const char* firstLayout =
+                "CREATE TABLE attempt (attempt INTEGER PRIMARY KEY AUTOINCREMENT, "
+                "  progress_id INTEGER NOT NULL DEFAULT 0);"
+                "CREATE TABLE record (seq INTEGER PRIMARY KEY AUTOINCREMENT, kind INTEGER NOT "
+                "  NULL, receipt TEXT NOT NULL UNIQUE, attempt INTEGER NOT NULL, usr_login_id "
+                "  INTEGER NOT NULL, usr_data_id INTEGER NOT NULL, exercise_id INTEGER NOT NULL, "
+                "  at TEXT, edit_words INTEGER, words_wrong INTEGER, word_id INTEGER, stage "
+                "  INTEGER, input TEXT);"
+                "CREATE TABLE refused (seq INTEGER PRIMARY KEY, kind INTEGER NOT NULL, receipt "
+                "  TEXT NOT NULL, attempt INTEGER NOT NULL, usr_login_id INTEGER NOT NULL, "
+                "  usr_data_id INTEGER NOT NULL, exercise_id INTEGER NOT NULL, at TEXT, "
+                "  edit_words INTEGER, words_wrong INTEGER, word_id INTEGER, stage INTEGER, "
+                "  input TEXT, error TEXT NOT NULL, refused_at TEXT NOT NULL, reported INTEGER "
+                "  NOT NULL DEFAULT 0);"
+                "INSERT INTO attempt DEFAULT VALUES;"
+                "INSERT INTO record (kind, receipt, attempt, usr_login_id, usr_data_id, "
+                "  exercise_id, at) VALUES (1, '6c1f0d52-4c1e-4d4b-9a0c-3d5b0f6f0e11', 1, 5, 7, "
+                "  3, '2026-12-01T08:15:00.000');"
+                "INSERT INTO record (kind, receipt, attempt, usr_login_id, usr_data_id, "
+                "  exercise_id, at, word_id, stage, input) VALUES (3, "
+                "  '0f7d8f0e-9a55-4e0a-8a51-7b8cbb0d9a22', 1, 5, 7, 3, '', 10, 1, 'hous');";
+            QCOMPARE(sqlite3_exec(db, firstLayout, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        const QDateTime opened = QDateTime::currentDateTime();
+        {
+            Outbox box(path());
+            const QList<PracticeRecord> records = box.pending();
+            QCOMPARE(records.size(), 2);
+            QCOMPARE(records[0].receipt, QUuid("6c1f0d52-4c1e-4d4b-9a0c-3d5b0f6f0e11"));
+            QCOMPARE(records[0].queuedAt, QDateTime(QDate(2026, 12, 1), QTime(8, 15)));
+            QVERIFY(records[1].queuedAt >= opened.addSecs(-1));
+            QCOMPARE(records[1].input, QStringLiteral("hous"));
+            QVERIFY(records[0].claim.isEmpty());
+            // New records keep their claim.
+            PracticeRecord r;
+            r.kind = Kind::WrongAnswer;
+            r.attempt = records[0].attempt;
+            r.claim = "anmeldung-5:Zx9";
+            box.queue(r);
+        }
+        Outbox box(path());
+        QCOMPARE(box.pending().last().claim, QByteArray("anmeldung-5:Zx9"));
+        Server server;
+        QCOMPARE(box.replay(server.sender()).sent, 3);
+        QCOMPARE(server.calls, (QStringList{"1/0", "3/41", "3/41"}));
+    }
+
+    void aRecordTooOldIsNotSentAndKeptWithItsReason()
+    {
+        Outbox box(path());
+        PracticeRecord old;
+        old.kind = Kind::WrongAnswer;
+        old.input = QStringLiteral("vor den Ferien");
+        old.queuedAt = QDateTime::currentDateTime().addDays(-(Outbox::MaxAgeDays + 1));
+        box.queue(old);
+        PracticeRecord recent = old;
+        recent.queuedAt = QDateTime::currentDateTime().addDays(-(Outbox::MaxAgeDays - 1));
+        box.queue(recent);
+
+        Server server;
+        const Outbox::Replay replay = box.replay(server.sender());
+        QCOMPARE(replay.sent, 1);
+        QCOMPARE(replay.refused, 1);
+        QCOMPARE(server.calls.size(), 1);
+        const QList<RefusedRecord> aside = box.unreportedRefusals();
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(aside[0].record.queuedAt, old.queuedAt);
+        QVERIFY2(aside[0].error.contains(QStringLiteral("400 Tage")), qPrintable(aside[0].error));
+    }
+
+    void aFileGoneFromUnderTheProgramIsMadeAgain_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("replaced by another file") << true;
+    }
+
+    void aFileGoneFromUnderTheProgramIsMadeAgain()
+    {
+        QFETCH(bool, replaced);
+        Outbox box(path());
+        queueAttempt(box, 5);
+        const QList<PracticeRecord> queued = box.pending();
+        QVERIFY(box.keepFile().isEmpty());
+
+        QVERIFY(QFile::remove(path()));
+        if (replaced) {
+            QFile other(path());
+            QVERIFY(other.open(QIODevice::WriteOnly));
+            other.write("fremd");
+        }
+        const QString what = box.keepFile();
+        QVERIFY(!what.isEmpty());
+        QVERIFY(box.keepFile().isEmpty()); // noticed once
+        QCOMPARE(fileMode(path()), 0600);
+        if (replaced) {
+            // The stranger is kept beside it, as it was.
+            const QStringList kept =
+                QDir(m_dir->path()).entryList({QStringLiteral("outbox.sqlite.fremd-*")});
+            QCOMPARE(kept.size(), 1);
+            QFile other(m_dir->filePath(kept[0]));
+            QVERIFY(other.open(QIODevice::ReadOnly));
+            QCOMPARE(other.readAll(), QByteArray("fremd"));
+        }
+
+        // The queue goes on in the new file, and a new program finds all of it there.
+        box.queueWrongAnswer(queued[0].attempt, 5, 7, 3, 12, 3, QStringLiteral("danach"));
+        const QList<PracticeRecord> now = box.pending();
+        QCOMPARE(now.size(), 6);
+        for (int i = 0; i < queued.size(); ++i)
+            QCOMPARE(now[i].receipt, queued[i].receipt);
+    }
+
+    void aFileGoneIsFoundInTheNextRun()
+    {
+        {
+            Outbox box(path());
+            queueAttempt(box, 5);
+            QVERIFY(QFile::remove(path()));
+            QVERIFY(!box.keepFile().isEmpty());
+        }
+        Outbox box(path());
+        QCOMPARE(box.pending().size(), 5);
+    }
+
+    void aDamagedFileIsMovedAsideAndANewOneStarted_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("not a database") << "garbage";
+        QTest::newRow("damaged pages") << "damaged";
+    }
+
+    void aDamagedFileIsMovedAsideAndANewOneStarted()
+    {
+        QFETCH(QString, fault);
+        if (fault == QLatin1String("garbage")) {
+            QFile f(path());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(8192, 'x'));
+        } else {
+            {
+                Outbox box(path());
+                for (int i = 0; i < 200; ++i)
+                    box.queueWrongAnswer(1, 5, 7, 3, 10, 1, QString(200, u'a'));
+            }
+            QFile f(path());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek(4096);
+            f.write(QByteArray(4096, '\xff'));
+        }
+        QFile f(path());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+
+        QString movedTo;
+        std::unique_ptr<Outbox> box = Outbox::openOrRenew(path(), movedTo);
+        QVERIFY(!movedTo.isEmpty());
+        QFile kept(movedTo);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), before);
+        QVERIFY(!box->hasPending());
+        box->queueStart(5, 7, 3, QDateTime::currentDateTime());
+        box.reset();
+
+        // Once: the next start finds a sound file.
+        QString again;
+        box = Outbox::openOrRenew(path(), again);
+        QVERIFY(again.isEmpty());
+        QCOMPARE(box->pending().size(), 1);
+    }
+
+    void theQueueInMemoryKeepsOrderAndKeys()
+    {
+        std::unique_ptr<Outbox> box = Outbox::inMemory();
+        QVERIFY(box->isInMemory());
+        queueAttempt(*box, 5);
+        Server server;
+        server.failAt = 2;
+        QVERIFY(box->replay(server.sender()).unreachable);
+        server.failAt = 0;
+        QCOMPARE(box->replay(server.sender()).sent, 4);
+        QCOMPARE(server.calls, (QStringList{"1/0", "2/41", "3/41", "2/41", "3/41"}));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 0);
     }
 };
 

@@ -152,8 +152,10 @@ private slots:
         QCOMPARE(progressRows(), 0);
 
         if (resume == QLatin1String("record")) {
+            // The record starts the replay at once, on its own thread; the timer would
+            // wait longer.
             QorWorkResult(recorder(), 1, 12, 3, QStringLiteral("late"));
-            QCOMPARE(wrongRows(), 3);
+            QTRY_COMPARE_WITH_TIMEOUT(wrongRows(), 3, PracticeRecords::RetryIntervalMs - 2000);
             m_db->run(QStringLiteral("DELETE FROM usr_running_login WHERE usr_input = 'late'"));
         } else if (resume == QLatin1String("timer")) {
             QTRY_VERIFY_WITH_TIMEOUT(!m_records->outbox().hasPending(),
@@ -176,6 +178,9 @@ private slots:
         // The next exercise starts while the first still waits: both go, in order.
         session().intCode = 2;
         QorWorkStart(recorder(), 2);
+        // The key arrives with the replay aside, which the start set off.
+        QTRY_VERIFY_WITH_TIMEOUT(session().usr_running_exercise_id > 0,
+                                 PracticeRecords::RetryIntervalMs - 2000);
         const int second = session().usr_running_exercise_id;
         QVERIFY(second > 0);
         QorWorkEnd(recorder(), 4, 0);

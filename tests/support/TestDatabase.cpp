@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <QUuid>
 #include <libpq-fe.h>
@@ -228,13 +229,19 @@ bool TestDatabase::waitForRestart(int timeoutMs)
     return false;
 }
 
-void TestDatabase::refuse(const QString& event, const QString& table)
+void TestDatabase::refuse(const QString& event, const QString& table, const QString& sqlState)
 {
+    // The SQLSTATE is checked here, as it is pasted into the function's text.
+    static const QRegularExpression state(QStringLiteral("^[0-9A-Z]{5}$"));
+    if (!sqlState.isEmpty() && !state.match(sqlState).hasMatch())
+        fail(QStringLiteral("not an SQLSTATE: ") + sqlState);
+    const QString code = sqlState.isEmpty() ? QStringLiteral("P0001") : sqlState;
     run(QStringLiteral("CREATE OR REPLACE FUNCTION lt_refuse() RETURNS trigger LANGUAGE plpgsql "
-                       "AS $$ BEGIN RAISE EXCEPTION 'refused by the test'; END $$; "
+                       "AS $$ BEGIN RAISE EXCEPTION 'refused by the test' USING ERRCODE = '%3'; "
+                       "END $$; "
                        "CREATE TRIGGER lt_refuse BEFORE %1 ON %2 FOR EACH ROW "
                        "EXECUTE FUNCTION lt_refuse()")
-            .arg(event, table));
+            .arg(event, table, code));
 }
 
 void TestDatabase::allowAgain(const QString& table)

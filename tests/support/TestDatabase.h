@@ -39,8 +39,9 @@ public:
     // Empties every table of the schema and restarts its keys.
     void clear();
     // Makes the server refuse the given statements (INSERT, UPDATE, ...) on a table,
-    // with an error, until allowAgain().
-    void refuse(const QString& event, const QString& table);
+    // with an error, until allowAgain(). sqlState: the error's SQLSTATE (five
+    // characters); empty: P0001, as any RAISE EXCEPTION.
+    void refuse(const QString& event, const QString& table, const QString& sqlState = {});
     void allowAgain(const QString& table);
 
     static QString sourceFile(const QString& relativePath);
