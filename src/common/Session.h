@@ -20,7 +20,10 @@ struct Session
     QString strCurrentUser;     // first name
     QString strCurrentUserName; // last name
     bool DemoUser = false;
-    QByteArray claim;     // the server's signed word that the pupil's password was checked
+    // The server's signed word that the pupil's password was checked; every statement
+    // on the pupil's rows carries it, and each practice record keeps the one it was
+    // made under. Empty before a login.
+    QByteArray claim;
     int usr_login_id = 0; // this run's login-history row, 0 when none
     QString UserIP;
     int intCode = 0; // lesson_to_code_id of the exercise selected last
@@ -29,8 +32,5 @@ struct Session
     std::array<WordEntry, 11> STRActiveWord{}; // entries 1..10; 0 unused
     int usr_running_exercise_id = 0;
     qint64 runningAttempt = 0; // the current attempt's key in the local outbox, 0 when none
-    // What the login was given to name it to the server; opaque text, empty when none.
-    // Each practice record keeps the claim it was made under.
-    QByteArray claim;
     int word_visible_time = 0; // seconds stage 3 shows the word; never assigned
 };

@@ -132,6 +132,8 @@ private slots:
         m_session = Session();
         m_session.usr_login_id = 5;
         m_session.usr_data_id = 7;
+        m_session.claim = m_db->claimFor(7);
+        m_conn->setClaim(m_session.claim);
         m_messages = std::make_unique<RecordingMessages>();
     }
 
