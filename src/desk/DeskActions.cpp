@@ -1,0 +1,88 @@
+#include "desk/DeskActions.h"
+
+#include "admin/Csv.h"
+#include "admin/Speech.h"
+#include "desk/BackgroundJob.h"
+
+#include <QDateTime>
+#include <QDir>
+
+namespace DeskActions {
+
+QList<PreviewSound> speakPreview(const QList<NewWord>& words, JobControl& job)
+{
+    QList<PreviewSound> sounds;
+    for (int i = 0; i < words.size(); ++i) {
+        if (job.cancelled())
+            throw JobCancelled();
+        job.progress(i, int(words.size()));
+        const NewWord& w = words.at(i);
+        sounds.append({spokenMp3(w.english),
+                       spokenMp3(sentenceFor(w.beforeEnglish, w.english, w.nextEnglish))});
+    }
+    job.progress(int(words.size()), int(words.size()));
+    return sounds;
+}
+
+CreatedExercise saveExercise(Database& db, const QList<NewWord>& words, const QString& title,
+                             const QString& soundRoot)
+{
+    const QString stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss-zzz"));
+    const QString folder = QDir(soundRoot).filePath(QStringLiteral("Klänge-") + stamp);
+    return ExerciseCreator(db).create(words, title, folder);
+}
+
+QList<Pupil> readClassList(const QString& path)
+{
+    return parseClassList(readCsvFile(path));
+}
+
+QList<PupilAccount> importClass(Database& db, const QList<Pupil>& pupils, const QString& className,
+                                const std::function<void(const QList<PupilAccount>&)>& keepCards)
+{
+    return ClassAccounts(db).create(pupils, className, keepCards);
+}
+
+QList<ExerciseMistakes> loadMistakes(Database& db, const QStringList& codes, const QDate& from,
+                                     const QDate& to, JobControl& job)
+{
+    QList<ExerciseMistakes> reports;
+    MistakeReport reader(db);
+    for (int i = 0; i < codes.size(); ++i) {
+        if (job.cancelled())
+            throw JobCancelled();
+        job.progress(i, int(codes.size()));
+        reports.append(reader.load(codes.at(i), from, to));
+    }
+    job.progress(int(codes.size()), int(codes.size()));
+    return reports;
+}
+
+QList<int> wrongAnswersPerStage(const QList<ExerciseMistakes>& reports)
+{
+    QList<int> stages{0, 0, 0};
+    for (const ExerciseMistakes& r : reports)
+        for (const WordMistakes& w : r.words)
+            for (int s = 0; s < 3; ++s)
+                stages[s] += w.wrongAnswers[s];
+    return stages;
+}
+
+QString handoutHtml(const QString& code, const QString& title, const QList<NewWord>& words)
+{
+    QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body>"
+                                  "<h2>%1</h2><p>Code für Lingotak:</p>"
+                                  "<p style=\"font-size:40pt; font-family:monospace\"><b>%2</b></p>"
+                                  "<table border=\"1\" cellpadding=\"6\" cellspacing=\"0\">"
+                                  "<tr><th>Deutsch</th><th>Englisch</th></tr>")
+                       .arg(title.isEmpty() ? QStringLiteral("Neue Übung") : title.toHtmlEscaped(),
+                            code.toHtmlEscaped());
+    for (const NewWord& w : words)
+        html += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>")
+                    .arg(w.german.toHtmlEscaped(), w.english.toHtmlEscaped());
+    html += QStringLiteral("</table></body></html>");
+    return html;
+}
+
+} // namespace DeskActions
