@@ -1,11 +1,15 @@
 #include "desk/DeskActions.h"
 
+#include "admin/AdminError.h"
 #include "admin/Csv.h"
+#include "admin/LoginSheet.h"
+#include "admin/OutputFiles.h"
 #include "admin/Speech.h"
 #include "desk/BackgroundJob.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 
 namespace DeskActions {
 
@@ -33,15 +37,83 @@ CreatedExercise saveExercise(Database& db, const QList<NewWord>& words, const QS
     return ExerciseCreator(db).create(words, title, folder);
 }
 
-QList<Pupil> readClassList(const QString& path)
+ClassListPreview readClassList(const QString& path, const QString& classOption)
 {
-    return parseClassList(readCsvFile(path));
+    ClassListPreview preview;
+    const CsvTable table = readCsvFile(path);
+    preview.records = table.records;
+    preview.notice = table.notice;
+    try {
+        preview.pupils = parseClassList(table.records, classOption, &preview.ignored);
+    } catch (const InputRejected& e) {
+        preview.problems = sortProblems(e.problems());
+    }
+    return preview;
 }
 
-QList<PupilAccount> importClass(Database& db, const QList<Pupil>& pupils, const QString& className,
-                                const std::function<void(const QList<PupilAccount>&)>& keepCards)
+QList<PupilAccount> importClass(Database& db, const QList<Pupil>& pupils, const QString& folder,
+                                QStringList* cardFiles)
 {
-    return ClassAccounts(db).create(pupils, className, keepCards);
+    QStringList classes;
+    for (const Pupil& p : pupils)
+        if (!classes.contains(p.className))
+            classes << p.className;
+    QStringList written;
+    try {
+        return ClassAccounts(db).create(pupils, [&](const QList<PupilAccount>& made) {
+            for (const QString& cls : classes) {
+                QList<PupilAccount> ofClass;
+                for (const PupilAccount& a : made)
+                    if (a.pupil.className == cls && !a.existed)
+                        ofClass << a;
+                if (ofClass.isEmpty())
+                    continue;
+                const QString base = freeFileBase(
+                    QDir(folder).filePath(fileNamePart(cls) + QStringLiteral("-Zugangsdaten")));
+                written << base + QStringLiteral(".html") << base + QStringLiteral(".csv");
+                writeOutputFile(base + QStringLiteral(".html"), loginSheetHtml(ofClass, cls),
+                                Readers::OwnerOnly);
+                writeOutputFile(base + QStringLiteral(".csv"), loginSheetCsv(ofClass, cls),
+                                Readers::OwnerOnly);
+                if (cardFiles)
+                    cardFiles->append(base + QStringLiteral(".html"));
+            }
+        });
+    } catch (...) {
+        for (const QString& path : written)
+            QFile::remove(path);
+        if (cardFiles)
+            cardFiles->clear();
+        throw;
+    }
+}
+
+QString resetPassword(Database& db, const AccountInfo& account, const QString& folder,
+                      QString* cardFile)
+{
+    const QString card = freeFileBase(QDir(folder).filePath(fileNamePart(account.userName) +
+                                                            QStringLiteral("-Zugangskarte"))) +
+                         QStringLiteral(".html");
+    PupilAccount printed;
+    printed.pupil.firstName = account.firstName;
+    printed.pupil.lastName = account.lastName;
+    printed.pupil.className = account.className;
+    printed.userName = account.userName;
+    bool written = false;
+    try {
+        printed.password = AccountCare(db).resetPassword(account, [&](const QString& password) {
+            printed.password = password;
+            written = true;
+            writeOutputFile(card, loginSheetHtml({printed}, account.className), Readers::OwnerOnly);
+        });
+    } catch (...) {
+        if (written)
+            QFile::remove(card);
+        throw;
+    }
+    if (cardFile)
+        *cardFile = card;
+    return printed.password;
 }
 
 QList<ExerciseMistakes> loadMistakes(Database& db, const QStringList& codes, const QDate& from,
@@ -66,6 +138,16 @@ QList<int> wrongAnswersPerStage(const QList<ExerciseMistakes>& reports)
         for (const WordMistakes& w : r.words)
             for (int s = 0; s < 3; ++s)
                 stages[s] += w.wrongAnswers[s];
+    return stages;
+}
+
+QList<int> wrongAnswersPerStage(const ClassProgress& report)
+{
+    QList<int> stages{0, 0, 0};
+    for (const PupilProgress& p : report.pupils)
+        for (const PupilExercise& e : p.exercises)
+            for (int s = 0; s < 3; ++s)
+                stages[s] += e.wrong[s];
     return stages;
 }
 

@@ -11,14 +11,21 @@ class Database;
 class DeskLogin
 {
 public:
-    // given: the file named on the command line, or empty for the tool's default.
+    // given: the file named on the command line, or empty for the tool's default
+    // (~/.config/lingotak/admin.xml when it exists, else /etc/lingotak/admin.xml).
     explicit DeskLogin(const QString& given = {});
 
     QString path() const { return m_path; }
 
-    // A new connection. Throws ConfigInvalid naming the file, or DbConnectionError.
+    // A new connection, as lingotak-admin opens it. Throws ConfigInvalid naming the
+    // file (a missing right names the group that may read it), or DbConnectionError.
     std::unique_ptr<Database> open() const;
+
+    // The interface thread's connection for short statements (lists, one account),
+    // opened on first use; it opens itself again after a lost link.
+    Database& shared() const;
 
 private:
     QString m_path;
+    mutable std::shared_ptr<Database> m_shared;
 };

@@ -1,6 +1,7 @@
 #include "desk/DeskUi.h"
 
 #include <QAbstractItemView>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
@@ -20,8 +21,11 @@ QSortFilterProxyModel* searchable(QStandardItemModel* model, QLineEdit* search,
     QObject::connect(search, &QLineEdit::textChanged, proxy,
                      &QSortFilterProxyModel::setFilterFixedString);
     view->setModel(proxy);
-    if (auto* table = qobject_cast<QTableView*>(view))
+    if (auto* table = qobject_cast<QTableView*>(view)) {
+        // Rows stay in the order they were read until the teacher clicks a heading.
+        table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
         table->setSortingEnabled(true);
+    }
     search->setClearButtonEnabled(true);
     search->setPlaceholderText(QStringLiteral("Suchen …"));
     return proxy;

@@ -16,6 +16,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 
 using DeskUi::named;
 
@@ -73,6 +74,10 @@ DeskWindow::DeskWindow(const QString& configPath, QWidget* parent)
         m_cancel->hide();
     });
 
+    // Each tab reads its lists when it is first shown, and again on "Neu laden".
+    connect(m_tabs, &QTabWidget::currentChanged, this, &DeskWindow::loadTab);
+    QTimer::singleShot(0, this, [this] { loadTab(m_tabs->currentIndex()); });
+
     resize(1000, 720);
     QSettings settings;
     restoreGeometry(settings.value(QStringLiteral("Lehrkraefte/Fenster")).toByteArray());
@@ -80,6 +85,19 @@ DeskWindow::DeskWindow(const QString& configPath, QWidget* parent)
 }
 
 DeskWindow::~DeskWindow() = default;
+
+void DeskWindow::loadTab(int index)
+{
+    if (m_loaded.contains(index))
+        return;
+    m_loaded.insert(index);
+    if (index == 0)
+        m_exercises->refresh();
+    else if (index == 1)
+        m_classes->refresh();
+    else if (index == 2)
+        m_reports->refreshClasses();
+}
 
 void DeskWindow::closeEvent(QCloseEvent* event)
 {

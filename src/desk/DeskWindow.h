@@ -3,6 +3,7 @@
 #include "desk/DeskLogin.h"
 
 #include <QMainWindow>
+#include <QSet>
 
 class BackgroundJob;
 class ClassesTab;
@@ -34,7 +35,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void loadTab(int index);
+
     DeskLogin m_login;
+    QSet<int> m_loaded;
     BackgroundJob* m_job = nullptr;
     QTabWidget* m_tabs = nullptr;
     ExercisesTab* m_exercises = nullptr;

@@ -13,7 +13,9 @@
 
 #include <QApplication>
 #include <QAudioOutput>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -27,6 +29,7 @@
 #include <QMediaPlayer>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTableView>
@@ -51,40 +54,55 @@ ExercisesTab::ExercisesTab(const DeskLogin& login, BackgroundJob& job, QWidget* 
 {
     auto* layout = new QVBoxLayout(this);
 
-    // The codes there are. Listing, changing and withdrawing exercises belong to the
-    // teachers' library; until it offers them the list stays empty and says so.
     auto* listBox = new QGroupBox(QStringLiteral("Vorhandene Übungen"), this);
     auto* listLayout = new QVBoxLayout(listBox);
+    auto* listTop = new QHBoxLayout;
     auto* search = named(new QLineEdit(listBox), QStringLiteral("Übungen durchsuchen"));
-    m_codes = new QStandardItemModel(0, 4, this);
+    m_withdrawn = named(new QCheckBox(QStringLiteral("&Alle zeigen, auch zurückgezogene"), listBox),
+                        QStringLiteral("Zurückgezogene Übungen zeigen"));
+    auto* reload = named(new QPushButton(QStringLiteral("Neu &laden"), listBox),
+                         QStringLiteral("Übungen neu laden"));
+    listTop->addWidget(search, 1);
+    listTop->addWidget(m_withdrawn);
+    listTop->addWidget(reload);
+    m_codes = new QStandardItemModel(0, 5, this);
     m_codes->setHorizontalHeaderLabels({QStringLiteral("Code"), QStringLiteral("Titel"),
-                                        QStringLiteral("Wörter"), QStringLiteral("Zuletzt geübt")});
+                                        QStringLiteral("Wörter"), QStringLiteral("Zuletzt geübt"),
+                                        QStringLiteral("Zurückgezogen")});
     m_codeView = named(new QTableView(listBox), QStringLiteral("Liste der Übungen"));
     DeskUi::searchable(m_codes, search, m_codeView);
     m_codeView->horizontalHeader()->setStretchLastSection(true);
+    m_codeView->verticalHeader()->hide();
     m_codeView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_codeView->setMaximumHeight(140);
+    m_codeView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_codeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto* listButtons = new QHBoxLayout;
-    auto* edit = named(new QPushButton(QStringLiteral("Ä&ndern …"), listBox),
-                       QStringLiteral("Übung ändern"));
+    auto* edit =
+        named(new QPushButton(QStringLiteral("Ä&ndern"), listBox), QStringLiteral("Übung ändern"));
     auto* withdraw = named(new QPushButton(QStringLiteral("&Zurückziehen"), listBox),
                            QStringLiteral("Übung zurückziehen"));
-    edit->setEnabled(false);
-    withdraw->setEnabled(false);
-    auto* later = new QLabel(QStringLiteral("Liste, Ändern und Zurückziehen folgen mit der "
-                                            "nächsten Fassung der Verwaltung."),
-                             listBox);
-    later->setWordWrap(true);
+    auto* fresh = named(new QPushButton(QStringLiteral("Neue Übun&g"), listBox),
+                        QStringLiteral("Neue Übung beginnen"));
     listButtons->addWidget(edit);
     listButtons->addWidget(withdraw);
-    listButtons->addWidget(later, 1);
-    listLayout->addWidget(search);
-    listLayout->addWidget(m_codeView);
+    listButtons->addWidget(fresh);
+    listButtons->addStretch(1);
+    listLayout->addLayout(listTop);
+    listLayout->addWidget(m_codeView, 1);
     listLayout->addLayout(listButtons);
-    layout->addWidget(listBox);
+    layout->addWidget(listBox, 2);
+    connect(reload, &QPushButton::clicked, this, &ExercisesTab::refresh);
+    connect(m_withdrawn, &QCheckBox::toggled, this, &ExercisesTab::refresh);
+    connect(edit, &QPushButton::clicked, this, &ExercisesTab::editSelected);
+    connect(m_codeView, &QTableView::activated, this, &ExercisesTab::editSelected);
+    connect(withdraw, &QPushButton::clicked, this, &ExercisesTab::withdrawSelected);
+    connect(fresh, &QPushButton::clicked, this, &ExercisesTab::startNew);
 
-    auto* newBox = new QGroupBox(QStringLiteral("Neue Übung"), this);
+    auto* newBox = new QGroupBox(QStringLiteral("Wörter"), this);
     auto* newLayout = new QVBoxLayout(newBox);
+    m_mode = named(new QLabel(QStringLiteral("<b>Neue Übung</b>"), newBox),
+                   QStringLiteral("Was gerade bearbeitet wird"));
+    newLayout->addWidget(m_mode);
     auto* form = new QFormLayout;
     m_title = named(new QLineEdit(newBox), QStringLiteral("Titel der Übung"));
     m_title->setMaxLength(200);
@@ -99,7 +117,7 @@ ExercisesTab::ExercisesTab(const DeskLogin& login, BackgroundJob& job, QWidget* 
                              QStringLiteral("Ordner für die Klänge wählen"));
     rootRow->addWidget(m_soundRoot, 1);
     rootRow->addWidget(chooseRoot);
-    auto* rootLabel = new QLabel(QStringLiteral("&Klänge in:"), newBox);
+    auto* rootLabel = new QLabel(QStringLiteral("Klänge &in:"), newBox);
     rootLabel->setBuddy(m_soundRoot);
     form->addRow(rootLabel, rootRow);
     newLayout->addLayout(form);
@@ -121,11 +139,11 @@ ExercisesTab::ExercisesTab(const DeskLogin& login, BackgroundJob& job, QWidget* 
     auto* buttons = new QHBoxLayout;
     auto* paste = named(new QPushButton(QStringLiteral("&Einfügen"), newBox),
                         QStringLiteral("Wörter aus der Zwischenablage einfügen"));
-    auto* load = named(new QPushButton(QStringLiteral("&Liste laden …"), newBox),
+    auto* load = named(new QPushButton(QStringLiteral("Liste la&den …"), newBox),
                        QStringLiteral("Wortliste laden"));
     auto* check =
         named(new QPushButton(QStringLiteral("&Prüfen"), newBox), QStringLiteral("Wörter prüfen"));
-    m_listen = named(new QPushButton(QStringLiteral("Klänge &anhören"), newBox),
+    m_listen = named(new QPushButton(QStringLiteral("Klänge an&hören"), newBox),
                      QStringLiteral("Klänge anhören"));
     m_save = named(new QPushButton(QStringLiteral("&Speichern"), newBox),
                    QStringLiteral("Übung speichern"));
@@ -133,7 +151,7 @@ ExercisesTab::ExercisesTab(const DeskLogin& login, BackgroundJob& job, QWidget* 
         buttons->addWidget(b);
     buttons->addStretch(1);
     newLayout->addLayout(buttons);
-    layout->addWidget(newBox, 1);
+    layout->addWidget(newBox, 3);
 
     connect(paste, &QPushButton::clicked, this,
             [this] { pasteRows(QApplication::clipboard()->text()); });
@@ -151,6 +169,13 @@ ExercisesTab::ExercisesTab(const DeskLogin& login, BackgroundJob& job, QWidget* 
             play(row);
     });
 
+    setTabOrder(search, m_withdrawn);
+    setTabOrder(m_withdrawn, reload);
+    setTabOrder(reload, m_codeView);
+    setTabOrder(m_codeView, edit);
+    setTabOrder(edit, withdraw);
+    setTabOrder(withdraw, fresh);
+    setTabOrder(fresh, m_title);
     setTabOrder(m_title, m_soundRoot);
     setTabOrder(m_soundRoot, chooseRoot);
     setTabOrder(chooseRoot, m_words);
@@ -231,8 +256,11 @@ void ExercisesTab::chooseSoundRoot()
 void ExercisesTab::loadList(const QString& path)
 {
     QList<CsvRecord> records;
+    QString notice;
     try {
-        records = readCsvFile(path);
+        const CsvTable table = readCsvFile(path);
+        records = table.records;
+        notice = table.notice;
     } catch (const InputRejected& e) {
         showMessage(e.problems().join(u'\n'), true);
         return;
@@ -244,7 +272,8 @@ void ExercisesTab::loadList(const QString& path)
             rows.append({w.german, w.english, w.beforeGerman, w.beforeEnglish, w.nextGerman,
                          w.nextEnglish, w.gapPattern});
         setTableRows(rows);
-        checkWords();
+        if (checkWords() && !notice.isEmpty())
+            showMessage(notice + u'\n' + m_message->text(), false);
     } catch (const InputRejected& e) {
         // The file as it is, each refusal beside the line it names.
         QList<QStringList> rows;
@@ -372,6 +401,10 @@ void ExercisesTab::play(int row)
 
 void ExercisesTab::save()
 {
+    if (!m_edited.code.isEmpty()) {
+        saveChange();
+        return;
+    }
     if (!checkWords())
         return;
     const QList<NewWord> words = WordDraft::check(tableRows()).words;
@@ -391,6 +424,7 @@ void ExercisesTab::save()
                 m_codeDialog = new CodeDialog(made->code, title, words, made->soundFolder, this);
                 m_codeDialog->setAttribute(Qt::WA_DeleteOnClose, false);
                 m_codeDialog->open();
+                refresh();
                 emit saved(made->code);
             });
     const DeskLogin login = m_login;
@@ -404,4 +438,192 @@ void ExercisesTab::save()
         delete connection;
         showMessage(QStringLiteral("Bitte warten, bis die laufende Arbeit fertig ist."), true);
     }
+}
+
+void ExercisesTab::refresh()
+{
+    const QString selected = selectedExercise().code;
+    try {
+        m_list = ExerciseCatalogue(m_login.shared()).list(m_withdrawn->isChecked());
+    } catch (const std::exception& e) {
+        showMessage(standardErrorText(e), true);
+        return;
+    }
+    m_codes->removeRows(0, m_codes->rowCount());
+    for (int i = 0; i < m_list.size(); ++i) {
+        const ExerciseSummary& x = m_list.at(i);
+        auto* code = new QStandardItem(x.code);
+        code->setData(i, Qt::UserRole + 1);
+        auto* words = new QStandardItem;
+        words->setData(x.words, Qt::DisplayRole);
+        auto* used = new QStandardItem(x.lastUsed.isValid()
+                                           ? x.lastUsed.toString(QStringLiteral("dd.MM.yyyy"))
+                                           : QStringLiteral("nie"));
+        used->setData(x.lastUsed, Qt::UserRole);
+        m_codes->appendRow(
+            {code, new QStandardItem(x.title), words, used,
+             new QStandardItem(x.withdrawnAt.isValid()
+                                   ? x.withdrawnAt.toString(QStringLiteral("dd.MM.yyyy"))
+                                   : QString())});
+    }
+    m_codeView->resizeColumnsToContents();
+    if (!selected.isEmpty())
+        selectCode(selected);
+}
+
+void ExercisesTab::selectCode(const QString& code)
+{
+    QAbstractItemModel* model = m_codeView->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->index(r, 0).data().toString() == code) {
+            m_codeView->selectRow(r);
+            return;
+        }
+}
+
+ExerciseSummary ExercisesTab::selectedExercise() const
+{
+    if (!m_codeView->selectionModel())
+        return {};
+    const QModelIndexList rows = m_codeView->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return {};
+    auto* proxy = qobject_cast<QSortFilterProxyModel*>(m_codeView->model());
+    const int i =
+        proxy->mapToSource(rows.first()).siblingAtColumn(0).data(Qt::UserRole + 1).toInt();
+    return i >= 0 && i < m_list.size() ? m_list.at(i) : ExerciseSummary();
+}
+
+void ExercisesTab::editSelected()
+{
+    const ExerciseSummary chosen = selectedExercise();
+    if (chosen.code.isEmpty()) {
+        showMessage(QStringLiteral("Bitte zuerst eine Übung in der Liste wählen."), true);
+        return;
+    }
+    try {
+        m_editedWords = ExerciseCatalogue(m_login.shared()).words(chosen.id);
+    } catch (const std::exception& e) {
+        showMessage(standardErrorText(e), true);
+        return;
+    }
+    m_edited = chosen;
+    QList<QStringList> rows;
+    for (const StoredWord& s : m_editedWords)
+        rows.append({s.word.german, s.word.english, s.word.beforeGerman, s.word.beforeEnglish,
+                     s.word.nextGerman, s.word.nextEnglish, s.word.gapPattern});
+    setTableRows(rows);
+    m_words->setRowCount(int(rows.size())); // a correction keeps every word at its place
+    m_title->setText(chosen.title);
+    m_mode->setText(QStringLiteral("<b>Übung %1 ändern</b> – Code, Wortnummern und Ergebnisse "
+                                   "bleiben; geänderte Wörter bekommen neue Klänge.")
+                        .arg(chosen.code.toHtmlEscaped()));
+    m_save->setText(QStringLiteral("Änderung &speichern"));
+    showMessage(QString(), false);
+}
+
+void ExercisesTab::startNew()
+{
+    m_edited = {};
+    m_editedWords.clear();
+    setTableRows({});
+    m_title->clear();
+    m_mode->setText(QStringLiteral("<b>Neue Übung</b>"));
+    m_save->setText(QStringLiteral("&Speichern"));
+    showMessage(QString(), false);
+}
+
+void ExercisesTab::saveChange()
+{
+    // A changed English word whose pattern was left as it was gets a new pattern from
+    // the rule, as the tool does for a single corrected field.
+    QList<QStringList> rows = tableRows();
+    for (int r = 0; r < rows.size() && r < m_editedWords.size(); ++r) {
+        const NewWord& before = m_editedWords.at(r).word;
+        if (rows[r].value(1).trimmed() != before.english &&
+            rows[r].value(6).trimmed() == before.gapPattern)
+            rows[r][6].clear();
+    }
+    const WordDraft::Checked checked = WordDraft::check(rows);
+    showProblems(checked.problems);
+    if (!checked.problems.isEmpty())
+        return;
+    if (checked.words.size() != m_editedWords.size()) {
+        showMessage(QStringLiteral("Die Übung hat %1 Wörter; eine Änderung behält jedes Wort an "
+                                   "seinem Platz (für andere Wörter eine neue Übung anlegen). Es "
+                                   "wurde nichts gespeichert.")
+                        .arg(m_editedWords.size()),
+                    true);
+        return;
+    }
+    ExerciseChange change = changeOf(m_editedWords, checked.words);
+    change.title = m_title->text().trimmed();
+    change.titleChanges = change.title != m_edited.title;
+    if (change.isEmpty()) {
+        showMessage(QStringLiteral("Nichts zu ändern, alles ist schon so."), false);
+        return;
+    }
+    const ExerciseSummary exercise = m_edited;
+    const QString folder =
+        QDir(soundRoot())
+            .filePath(QStringLiteral("Klänge-%1-Korrektur-%2")
+                          .arg(exercise.code, QDateTime::currentDateTime().toString(
+                                                  QStringLiteral("yyyy-MM-dd_hh-mm-ss"))));
+    const QString archive = folder + QStringLiteral(".tar");
+    auto* connection = new QObject(this);
+    connect(&m_job, &BackgroundJob::finished, connection,
+            [this, exercise, change, folder, connection](bool ok, bool, const QString& message) {
+                connection->deleteLater();
+                if (!ok) {
+                    showMessage(message + QStringLiteral("\nEs wurde nichts gespeichert."), true);
+                    return;
+                }
+                const bool sounds =
+                    std::any_of(change.words.cbegin(), change.words.cend(),
+                                [](const ExerciseChange::Word& w) { return w.soundsChange; });
+                startNew();
+                showMessage(QStringLiteral("Übung %1 geändert: %2 Wörter; Code, Wortnummern und "
+                                           "Ergebnisse bleiben.%3")
+                                .arg(exercise.code)
+                                .arg(change.words.size())
+                                .arg(sounds ? QStringLiteral(" Neue Klänge: %1 (das Archiv "
+                                                             "daneben ersetzt die alten Klänge "
+                                                             "dieser Wörter).")
+                                                  .arg(QDir::toNativeSeparators(folder))
+                                            : QString()),
+                            false);
+                refresh();
+                selectCode(exercise.code);
+            });
+    const DeskLogin login = m_login;
+    if (!m_job.start(
+            QStringLiteral("Änderung wird gespeichert"),
+            [login, exercise, change, folder, archive](JobControl&) {
+                auto db = login.open();
+                ExerciseCatalogue(*db).apply(exercise, change, folder, archive);
+            },
+            false)) {
+        delete connection;
+        showMessage(QStringLiteral("Bitte warten, bis die laufende Arbeit fertig ist."), true);
+    }
+}
+
+void ExercisesTab::withdrawSelected()
+{
+    const ExerciseSummary chosen = selectedExercise();
+    if (chosen.code.isEmpty()) {
+        showMessage(QStringLiteral("Bitte zuerst eine Übung in der Liste wählen."), true);
+        return;
+    }
+    try {
+        const bool done = ExerciseCatalogue(m_login.shared()).withdraw(chosen);
+        showMessage(done ? QStringLiteral("Übung %1 zurückgezogen: die Schüler finden den Code "
+                                          "nicht mehr; ihre Ergebnisse bleiben.")
+                               .arg(chosen.code)
+                         : QStringLiteral("Übung %1 war schon zurückgezogen.").arg(chosen.code),
+                    false);
+    } catch (const std::exception& e) {
+        showMessage(standardErrorText(e), true);
+    }
+    refresh();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "admin/ExerciseCatalogue.h"
 #include "admin/WordList.h"
 #include "desk/DeskActions.h"
 #include "desk/RowProblems.h"
@@ -8,6 +9,7 @@
 
 class BackgroundJob;
 class DeskLogin;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -35,9 +37,24 @@ public:
     QString soundRoot() const;
 
     QTableWidget* wordTable() const { return m_words; }
+    QTableView* codeView() const { return m_codeView; }
     CodeDialog* codeDialog() const { return m_codeDialog; }
+    // The code being changed, empty while a new exercise is made.
+    QString editedCode() const { return m_edited.code; }
+
+    // Selects the row of the code in the list.
+    void selectCode(const QString& code);
 
 public slots:
+    // Reads the list of exercises again.
+    void refresh();
+    // Loads the selected exercise into the table for a correction.
+    void editSelected();
+    // Withdraws the selected exercise from use; its history stays.
+    void withdrawSelected();
+    // Leaves a correction and starts an empty new exercise.
+    void startNew();
+
     // Puts tab-separated text (as a spreadsheet copies it) into the table from the
     // current row on.
     void pasteRows(const QString& text);
@@ -59,6 +76,8 @@ private:
     void chooseList();
     void chooseSoundRoot();
     void play(int row);
+    void saveChange();
+    ExerciseSummary selectedExercise() const;
 
     const DeskLogin& m_login;
     BackgroundJob& m_job;
@@ -71,6 +90,11 @@ private:
     QStandardItemModel* m_codes = nullptr;
     QTableView* m_codeView = nullptr;
     CodeDialog* m_codeDialog = nullptr;
+    QCheckBox* m_withdrawn = nullptr;
+    QLabel* m_mode = nullptr;
+    QList<ExerciseSummary> m_list;
+    ExerciseSummary m_edited;        // the exercise being changed (code empty: none)
+    QList<StoredWord> m_editedWords; // its words as read
 
     QList<DeskActions::PreviewSound> m_sounds;
     std::unique_ptr<QTemporaryDir> m_soundDir;

@@ -1,5 +1,6 @@
 #include "desk/ReportsTab.h"
 
+#include "admin/AccountCare.h"
 #include "desk/BackgroundJob.h"
 #include "desk/DeskActions.h"
 #include "desk/DeskLogin.h"
@@ -10,6 +11,7 @@
 #include "store/Database.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
@@ -24,6 +26,7 @@
 #include <QSaveFile>
 #include <QSplitter>
 #include <QStandardItemModel>
+#include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -54,15 +57,23 @@ ReportsTab::ReportsTab(const DeskLogin& login, BackgroundJob& job, QWidget* pare
 {
     auto* layout = new QVBoxLayout(this);
 
+    auto* classRow = new QHBoxLayout;
+    auto* classLabel = new QLabel(QStringLiteral("K&lasse:"), this);
+    m_classes = named(new QComboBox(this), QStringLiteral("Klasse für den Bericht"));
+    m_classes->setMinimumContentsLength(10);
+    classLabel->setBuddy(m_classes);
+    auto* runClassButton = named(new QPushButton(QStringLiteral("Klasse &auswerten"), this),
+                                 QStringLiteral("Klasse auswerten"));
+    connect(runClassButton, &QPushButton::clicked, this, &ReportsTab::runClass);
     auto* pick = new QHBoxLayout;
     auto* codesLabel = new QLabel(QStringLiteral("&Codes:"), this);
     m_codes = named(new QLineEdit(this), QStringLiteral("Codes der Übungen"));
     m_codes->setPlaceholderText(QStringLiteral("z. B. FX7AB, K3MNP"));
     codesLabel->setBuddy(m_codes);
-    m_useFrom = named(new QCheckBox(QStringLiteral("&von"), this), QStringLiteral("Ab Datum"));
+    m_useFrom = named(new QCheckBox(QStringLiteral("vo&n"), this), QStringLiteral("Ab Datum"));
     m_from = named(new QDateEdit(QDate::currentDate().addMonths(-1), this),
                    QStringLiteral("Erster Tag"));
-    m_useTo = named(new QCheckBox(QStringLiteral("&bis"), this), QStringLiteral("Bis Datum"));
+    m_useTo = named(new QCheckBox(QStringLiteral("b&is"), this), QStringLiteral("Bis Datum"));
     m_to = named(new QDateEdit(QDate::currentDate(), this), QStringLiteral("Letzter Tag"));
     for (QDateEdit* d : {m_from, m_to}) {
         d->setCalendarPopup(true);
@@ -76,23 +87,46 @@ ReportsTab::ReportsTab(const DeskLogin& login, BackgroundJob& job, QWidget* pare
     runButton->setDefault(true);
     connect(m_codes, &QLineEdit::returnPressed, this, &ReportsTab::run);
     connect(runButton, &QPushButton::clicked, this, &ReportsTab::run);
-    for (QWidget* w : std::initializer_list<QWidget*>{codesLabel, m_codes, m_useFrom, m_from,
-                                                      m_useTo, m_to, runButton})
+    for (QWidget* w : std::initializer_list<QWidget*>{classLabel, m_classes, runClassButton})
+        classRow->addWidget(w);
+    classRow->addStretch(1);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_useFrom, m_from, m_useTo, m_to})
+        classRow->addWidget(w);
+    for (QWidget* w : std::initializer_list<QWidget*>{codesLabel, m_codes, runButton})
         pick->addWidget(w, w == m_codes ? 1 : 0);
+    layout->addLayout(classRow);
     layout->addLayout(pick);
-
-    // The per-pupil overview of a class belongs to the teachers' library; until it
-    // offers it this part stays off and says so.
-    auto* classBox = new QGroupBox(QStringLiteral("Klasse je Schüler"), this);
-    auto* classLayout = new QHBoxLayout(classBox);
-    classLayout->addWidget(new QLabel(QStringLiteral("Der Bericht je Schüler und Übung folgt "
-                                                     "mit der nächsten Fassung der Verwaltung."),
-                                      classBox));
-    classBox->setEnabled(false);
-    layout->addWidget(classBox);
+    setTabOrder(m_classes, runClassButton);
+    setTabOrder(runClassButton, m_useFrom);
+    setTabOrder(m_useFrom, m_from);
+    setTabOrder(m_from, m_useTo);
+    setTabOrder(m_useTo, m_to);
+    setTabOrder(m_to, m_codes);
+    setTabOrder(m_codes, runButton);
 
     auto* split = new QSplitter(Qt::Horizontal, this);
-    auto* tableSide = new QWidget(split);
+    m_results = named(new QTabWidget(split), QStringLiteral("Berichte"));
+    auto* pupilSide = new QWidget(m_results);
+    auto* pupilLayout = new QVBoxLayout(pupilSide);
+    pupilLayout->setContentsMargins(0, 0, 0, 0);
+    auto* pupilSearch = named(new QLineEdit(pupilSide), QStringLiteral("Bericht durchsuchen"));
+    m_pupils = new QStandardItemModel(0, 12, this);
+    m_pupils->setHorizontalHeaderLabels(
+        {QStringLiteral("Nachname"), QStringLiteral("Vorname"), QStringLiteral("Anmeldename"),
+         QStringLiteral("Code"), QStringLiteral("Titel"), QStringLiteral("Versuche"),
+         QStringLiteral("Geschafft"), QStringLiteral("Falsch Stufe 1"),
+         QStringLiteral("Falsch Stufe 2"), QStringLiteral("Falsch Stufe 3"),
+         QStringLiteral("Zuletzt geübt"), QStringLiteral("Aktiv")});
+    m_pupilView = named(new QTableView(pupilSide), QStringLiteral("Bericht je Schüler und Übung"));
+    DeskUi::searchable(m_pupils, pupilSearch, m_pupilView);
+    m_pupilView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_pupilView->horizontalHeader()->setStretchLastSection(true);
+    m_pupilView->verticalHeader()->hide();
+    pupilLayout->addWidget(pupilSearch);
+    pupilLayout->addWidget(m_pupilView, 1);
+    m_results->addTab(pupilSide, QStringLiteral("Je Schüler"));
+
+    auto* tableSide = new QWidget(m_results);
     auto* tableLayout = new QVBoxLayout(tableSide);
     tableLayout->setContentsMargins(0, 0, 0, 0);
     auto* search = named(new QLineEdit(tableSide), QStringLiteral("Fehler durchsuchen"));
@@ -108,6 +142,7 @@ ReportsTab::ReportsTab(const DeskLogin& login, BackgroundJob& job, QWidget* pare
                            Qt::ToolTipRole);
     m_view = named(new QTableView(tableSide), QStringLiteral("Falsche Schreibungen"));
     DeskUi::searchable(m_words, search, m_view);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->horizontalHeader()->setStretchLastSection(true);
     m_view->verticalHeader()->hide();
     tableLayout->addWidget(search);
@@ -119,7 +154,8 @@ ReportsTab::ReportsTab(const DeskLogin& login, BackgroundJob& job, QWidget* pare
     m_chart->addSeries(QStringLiteral("Stufe 2"), QColor(0xe8, 0x8b, 0x1a));
     m_chart->addSeries(QStringLiteral("Stufe 3"), QColor(0xc0, 0x39, 0x2b));
     m_chart->setMinimumWidth(260);
-    split->addWidget(tableSide);
+    m_results->addTab(tableSide, QStringLiteral("Falsche Schreibungen"));
+    split->addWidget(m_results);
     split->addWidget(m_chart);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
@@ -133,7 +169,7 @@ ReportsTab::ReportsTab(const DeskLogin& login, BackgroundJob& job, QWidget* pare
     auto* exports = new QHBoxLayout;
     m_html = named(new QPushButton(QStringLiteral("Als &HTML speichern …"), this),
                    QStringLiteral("Als HTML speichern"));
-    m_csv = named(new QPushButton(QStringLiteral("Als &CSV speichern …"), this),
+    m_csv = named(new QPushButton(QStringLiteral("Als CS&V speichern …"), this),
                   QStringLiteral("Als CSV speichern"));
     m_html->setEnabled(false);
     m_csv->setEnabled(false);
@@ -169,12 +205,10 @@ void ReportsTab::run()
         showMessage(QStringLiteral("Bitte mindestens einen Übungscode angeben."), true);
         return;
     }
-    const QDate from = m_useFrom->isChecked() ? m_from->date() : QDate();
-    const QDate to = m_useTo->isChecked() ? m_to->date() : QDate();
-    if (from.isValid() && to.isValid() && from > to) {
-        showMessage(QStringLiteral("Der erste Tag liegt nach dem letzten."), true);
+    QDate from;
+    QDate to;
+    if (!range(&from, &to))
         return;
-    }
     auto result = std::make_shared<QList<ExerciseMistakes>>();
     auto* connection = new QObject(this);
     connect(&m_job, &BackgroundJob::finished, connection,
@@ -225,9 +259,11 @@ void ReportsTab::show(const QList<ExerciseMistakes>& reports)
                                                    new QStandardItem(mistakeTypeName(f.type))});
         }
     m_view->resizeColumnsToContents();
-    const QList<int> stages = DeskActions::wrongAnswersPerStage(reports);
-    m_chart->setPoints(
-        {{{0, double(stages.at(0))}}, {{1, double(stages.at(1))}}, {{2, double(stages.at(2))}}});
+    m_results->setCurrentIndex(1);
+    drawStages(DeskActions::wrongAnswersPerStage(reports),
+               QStringLiteral("Falsche Antworten je Stufe: %1")
+                   .arg(reports.size() == 1 ? reports.first().code
+                                            : QStringLiteral("%1 Übungen").arg(reports.size())));
     m_html->setEnabled(!reports.isEmpty());
     m_csv->setEnabled(!reports.isEmpty());
     showMessage(QStringLiteral("%1 Übungen ausgewertet. Antworten, denen zwei oder mehr "
@@ -263,6 +299,13 @@ void ReportsTab::exportCsv(const QString& path)
 
 void ReportsTab::exportAs(const QString& path, bool html)
 {
+    if (m_results->currentIndex() == 0) {
+        if (m_class.className.isEmpty())
+            throw LtError(QStringLiteral("Es gibt noch keinen Bericht einer Klasse."));
+        writeFile(path, html ? classReportHtml(m_class) : classReportCsv(m_class));
+        showMessage(QStringLiteral("Gespeichert: %1").arg(QDir::toNativeSeparators(path)), false);
+        return;
+    }
     const QFileInfo info(path);
     for (const ExerciseMistakes& r : m_reports) {
         const QString file = m_reports.size() == 1
@@ -278,4 +321,124 @@ void ReportsTab::showMessage(const QString& text, bool error)
 {
     m_message->setText(text);
     m_message->setStyleSheet(error ? QStringLiteral("color: darkred") : QString());
+}
+
+void ReportsTab::refreshClasses()
+{
+    try {
+        const QString shown = m_classes->currentText();
+        const QStringList names = AccountCare(m_login.shared()).classNames();
+        m_classes->clear();
+        m_classes->addItems(names);
+        m_classes->setCurrentIndex(std::max(0, int(names.indexOf(shown))));
+    } catch (const std::exception& e) {
+        showMessage(standardErrorText(e), true);
+    }
+}
+
+void ReportsTab::setClass(const QString& className)
+{
+    m_classes->setCurrentText(className);
+}
+
+bool ReportsTab::range(QDate* from, QDate* to)
+{
+    *from = m_useFrom->isChecked() ? m_from->date() : QDate();
+    *to = m_useTo->isChecked() ? m_to->date() : QDate();
+    if (from->isValid() && to->isValid() && *from > *to) {
+        showMessage(QStringLiteral("Der erste Tag liegt nach dem letzten."), true);
+        return false;
+    }
+    return true;
+}
+
+void ReportsTab::runClass()
+{
+    const QString className = m_classes->currentText();
+    if (className.isEmpty()) {
+        showMessage(QStringLiteral("Bitte eine Klasse wählen."), true);
+        return;
+    }
+    QDate from;
+    QDate to;
+    if (!range(&from, &to))
+        return;
+    auto result = std::make_shared<ClassProgress>();
+    auto* connection = new QObject(this);
+    connect(&m_job, &BackgroundJob::finished, connection,
+            [this, result, connection](bool ok, bool cancelled, const QString& message) {
+                connection->deleteLater();
+                if (!ok) {
+                    showMessage(cancelled ? QStringLiteral("Die Auswertung wurde abgebrochen.")
+                                          : message,
+                                true);
+                    return;
+                }
+                showClass(*result);
+            });
+    const DeskLogin login = m_login;
+    if (!m_job.start(QStringLiteral("Bericht der Klasse wird gelesen"),
+                     [login, className, from, to, result](JobControl& control) {
+                         auto db = login.open();
+                         if (control.cancelled())
+                             throw JobCancelled();
+                         *result = ClassReport(*db).load(className, from, to);
+                         if (control.cancelled())
+                             throw JobCancelled();
+                     })) {
+        delete connection;
+        showMessage(QStringLiteral("Bitte warten, bis die laufende Arbeit fertig ist."), true);
+    }
+}
+
+void ReportsTab::showClass(const ClassProgress& report)
+{
+    m_class = report;
+    m_pupils->removeRows(0, m_pupils->rowCount());
+    for (const PupilProgress& p : report.pupils) {
+        const auto head = [&] {
+            return QList<QStandardItem*>{new QStandardItem(p.lastName),
+                                         new QStandardItem(p.firstName),
+                                         new QStandardItem(p.userName)};
+        };
+        const QString active = p.active ? QStringLiteral("ja") : QStringLiteral("nein");
+        if (p.exercises.isEmpty()) {
+            QList<QStandardItem*> row = head();
+            row << new QStandardItem << new QStandardItem(QStringLiteral("(nicht geübt)"));
+            for (int i = 0; i < 6; ++i)
+                row << new QStandardItem;
+            row << new QStandardItem(active);
+            m_pupils->appendRow(row);
+        }
+        for (const PupilExercise& e : p.exercises) {
+            auto* last = new QStandardItem(e.lastPractice.toString(QStringLiteral("dd.MM.yyyy")));
+            last->setData(e.lastPractice, Qt::UserRole);
+            m_pupils->appendRow(
+                head() +
+                QList<QStandardItem*>{
+                    new QStandardItem(e.code), new QStandardItem(e.title), number(e.attempts),
+                    new QStandardItem(e.done ? QStringLiteral("ja") : QStringLiteral("nein")),
+                    number(e.wrong[0]), number(e.wrong[1]), number(e.wrong[2]), last,
+                    new QStandardItem(active)});
+        }
+    }
+    m_pupilView->resizeColumnsToContents();
+    m_results->setCurrentIndex(0);
+    drawStages(DeskActions::wrongAnswersPerStage(report),
+               QStringLiteral("Falsche Antworten je Stufe: Klasse %1").arg(report.className));
+    m_html->setEnabled(true);
+    m_csv->setEnabled(true);
+    showMessage(QStringLiteral("Klasse %1: %2 Schülerinnen und Schüler. Antworten, denen zwei oder "
+                               "mehr Buchstaben fehlen, werden nicht gespeichert und fehlen hier.")
+                    .arg(report.className)
+                    .arg(report.pupils.size()),
+                false);
+    emit reportReady();
+}
+
+void ReportsTab::drawStages(const QList<int>& stages, const QString& title)
+{
+    m_chart->setTitle(title);
+    m_chart->setPoints(
+        {{{0, double(stages.at(0))}}, {{1, double(stages.at(1))}}, {{2, double(stages.at(2))}}});
 }

@@ -1,8 +1,10 @@
 // The teachers' desk, headless on a real database: a pasted list becomes an exercise
-// with its code shown and printed, refused rows stand in the table with nothing
-// written, an imported class gets its accounts and cards, a report shows the tool's
+// with its code shown and printed, a corrected word keeps its history, refused rows
+// stand in the table with nothing written, an imported class gets its accounts and
+// cards, a password reset prints a card that logs in, the reports show the tool's
 // numbers, long work can be cancelled, and every control has an accessible name.
 #include "AdminFixture.h"
+#include "accounts/Passwords.h"
 #include "admin/AdminCli.h"
 #include "desk/BackgroundJob.h"
 #include "desk/ClassesTab.h"
@@ -17,11 +19,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -84,6 +89,7 @@ class DeskTest : public QObject
 private:
     std::unique_ptr<AdminFixture> m_fx;
     std::unique_ptr<DeskWindow> m_window;
+    QString m_code; // the exercise made from the pasted list
 
     int count(const QString& sql) { return m_fx->db().query(sql).valueAt(0).toInt(); }
 
@@ -127,9 +133,8 @@ private slots:
         tab->findChild<QLineEdit*>(QStringLiteral("Titel der Übung"))
             ->setText(QStringLiteral("Haus"));
         tab->wordTable()->setCurrentCell(0, 0);
-        tab->pasteRows(
-            QStringLiteral("Haus\thouse\r\nKüche\tkitchen\r\n\r\nMittwoch\tWednesday\n"));
-        QCOMPARE(tab->wordTable()->item(2, 1)->text(), QStringLiteral("Wednesday"));
+        tab->pasteRows(QStringLiteral("Haus\thouse\r\nKüche\tkitchen\r\n\r\nMittwoch\tWednsday\n"));
+        QCOMPARE(tab->wordTable()->item(2, 1)->text(), QStringLiteral("Wednsday"));
         QVERIFY2(!tab->wordTable()->item(2, 7)->text().isEmpty(), "no gap pattern shown");
 
         clickAndWait(*m_window, button(tab, QStringLiteral("Übung speichern")));
@@ -145,7 +150,7 @@ private slots:
                             {code})
                      .valueAt(0)
                      .toString(),
-                 QStringLiteral("house,kitchen,Wednesday"));
+                 QStringLiteral("house,kitchen,Wednsday"));
 
         QTest::mouseClick(button(dialog, QStringLiteral("Kopieren")), Qt::LeftButton);
         QCOMPARE(QApplication::clipboard()->text(), code);
@@ -154,6 +159,57 @@ private slots:
         QVERIFY(readAll(pdf).startsWith(QStringLiteral("%PDF")));
         QTest::keyClick(dialog, Qt::Key_Escape);
         QVERIFY(!dialog->isVisible());
+        m_code = code;
+    }
+
+    // Correcting the typo keeps the code, the word ids and the pupils' history, and
+    // makes the sounds of that word again.
+    void correctedWordKeepsItsHistory()
+    {
+        QVERIFY(!m_code.isEmpty());
+        const QString ids = QStringLiteral(
+            "SELECT string_agg(w.word_exercise_id::text, ',' ORDER BY w.word_exercise_id) FROM "
+            "word_exercise w JOIN lesson_to_code l ON w.lesson = l.lesson_to_code_id WHERE "
+            "l.code = ?");
+        const QString before = m_fx->db().query(ids, {m_code}).valueAt(0).toString();
+        m_fx->db().query(
+            QStringLiteral("INSERT INTO usr_running_login (usr_login_id, usr_data_id, "
+                           "word_exercise_id, exercise_level, type_exercise_id, usr_input) "
+                           "SELECT 500, 50, w.word_exercise_id, 3, w.lesson, 'Wensday' FROM "
+                           "word_exercise w WHERE w.word_english = 'Wednsday'"));
+
+        ExercisesTab* tab = m_window->exercises();
+        tab->refresh();
+        tab->selectCode(m_code);
+        QTest::mouseClick(button(tab, QStringLiteral("Übung ändern")), Qt::LeftButton);
+        QCOMPARE(tab->editedCode(), m_code);
+        QCOMPARE(tab->wordTable()->rowCount(), 3);
+        tab->wordTable()->item(2, 1)->setText(QStringLiteral("Wednesday"));
+        clickAndWait(*m_window, button(tab, QStringLiteral("Übung speichern")));
+        QVERIFY2(message(tab).contains(QStringLiteral("geändert")), qPrintable(message(tab)));
+        QVERIFY(tab->editedCode().isEmpty());
+
+        QCOMPARE(m_fx->db().query(ids, {m_code}).valueAt(0).toString(), before);
+        QCOMPARE(m_fx->db()
+                     .query(QStringLiteral("SELECT w.word_english FROM usr_running_login r JOIN "
+                                           "word_exercise w USING (word_exercise_id) WHERE "
+                                           "r.usr_login_id = 500"))
+                     .valueAt(0)
+                     .toString(),
+                 QStringLiteral("Wednesday"));
+        const QString changedId = before.split(u',').at(2);
+        QVERIFY(!QDir(m_fx->dir())
+                     .entryList({QStringLiteral("Klänge-%1-Korrektur-*").arg(m_code)}, QDir::Dirs)
+                     .isEmpty());
+        const QString folder =
+            QDir(m_fx->dir())
+                .filePath(QDir(m_fx->dir())
+                              .entryList({QStringLiteral("Klänge-%1-Korrektur-*").arg(m_code)},
+                                         QDir::Dirs)
+                              .first());
+        QVERIFY(QFileInfo(QDir(folder).filePath(changedId + QStringLiteral("_1.mp3"))).size() > 0);
+        QVERIFY(!QFileInfo::exists(
+            QDir(folder).filePath(before.split(u',').at(0) + QStringLiteral("_1.mp3"))));
     }
 
     // A refused row shows the tool's message beside it, and saving writes nothing.
@@ -163,11 +219,11 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("says");
         QTest::newRow("German in the English column")
-            << "Hund\tdog\nKüche\tKüche" << 1 << "Das englische Wort Küche enthält";
+            << "Hund\tdog\nKüche\tKüche" << 1 << "vermutlich vertauscht";
         QTest::newRow("too long for the answer field")
             << "Hund\tdog\nFreundschaft\tfriendshipsforeverandever" << 1 << "zu";
         QTest::newRow("pattern that does not fit")
-            << "Haus\thouse\t\t\t\t\th#x#e\nHund\tdog" << 0 << "passt nicht zu house";
+            << "Haus\thouse\t\t\t\t\th#x#e\nHund\tdog" << 0 << "passt nicht zu „house“";
         QTest::newRow("the same word twice")
             << "Hund\tdog\nKatze\tcat\nHund\tdog" << 2 << "steht schon in Zeile";
     }
@@ -204,8 +260,9 @@ private slots:
         QVERIFY(!tab->loadClassList(list));
         auto* model = tab->previewView()->model();
         QCOMPARE(model->rowCount(), 3);
-        QVERIFY2(model->index(2, 3).data().toString().contains(QStringLiteral("Zeile 3")),
-                 qPrintable(model->index(2, 3).data().toString()));
+        QVERIFY2(model->index(2, 4).data().toString().contains(QStringLiteral("Zeile 3")),
+                 qPrintable(model->index(2, 4).data().toString() + u'|' + message(tab) + u'|' +
+                            QString::number(model->rowCount())));
         QVERIFY(!button(tab, QStringLiteral("Konten anlegen"))->isEnabled());
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM usr_data")), 0);
     }
@@ -221,26 +278,143 @@ private slots:
                                                   "Schmidt\nMehmet Ali;Yılmaz\n");
         QVERIFY(tab->loadClassList(list));
         QCOMPARE(tab->previewView()->model()->rowCount(), 3);
-        QCOMPARE(tab->findChild<QLineEdit*>(QStringLiteral("Name der Klasse"))->text(),
-                 QStringLiteral("7b"));
+        // Without a class column the file's name is the class.
+        QCOMPARE(tab->previewView()->model()->index(0, 3).data().toString(), QStringLiteral("7b"));
 
         clickAndWait(*m_window, button(tab, QStringLiteral("Konten anlegen")));
-        QVERIFY2(!tab->cardsHtmlPath().isEmpty(), qPrintable(message(tab)));
+        QCOMPARE(tab->cardFiles().size(), 1);
         Rows made = m_fx->db().query(QStringLiteral(
             "SELECT usr_username, change_pw, active FROM usr_data ORDER BY usr_data_id"));
         QCOMPARE(made.count(), 3);
-        const QString cards = readAll(tab->cardsHtmlPath());
+        const QString cards = readAll(tab->cardFiles().first());
         for (made.first(); !made.atEnd(); made.next()) {
             QVERIFY(made.boolean(QStringLiteral("change_pw")));
             const QString user = made.text(QStringLiteral("usr_username"));
             QVERIFY2(cards.contains(user), qPrintable(user));
         }
-        QCOMPARE(QFile(tab->cardsHtmlPath()).permissions() &
+        QCOMPARE(QFile(tab->cardFiles().first()).permissions() &
                      (QFileDevice::ReadGroup | QFileDevice::ReadOther),
                  QFileDevice::Permissions());
         const QString pdf = m_fx->path(QStringLiteral("karten.pdf"));
         tab->saveCardsPdf(pdf);
         QVERIFY(readAll(pdf).startsWith(QStringLiteral("%PDF")));
+
+        // The class shows in the list with its pupils, none logged in yet.
+        QCOMPARE(tab->classBox()->currentText(), QStringLiteral("7b"));
+        QCOMPARE(tab->memberView()->model()->rowCount(), 3);
+    }
+
+    // A forgotten password: the selected pupil gets a new one on a card, which logs
+    // in and leads to the set-up form; the others keep theirs. Deactivating locks the
+    // account and activating opens it again.
+    void passwordReset()
+    {
+        ClassesTab* tab = m_window->classes();
+        tab->refresh();
+        const QString user = m_fx->db()
+                                 .query(QStringLiteral("SELECT usr_username FROM usr_data WHERE "
+                                                       "usr_firstname = 'Anna-Lena'"))
+                                 .valueAt(0)
+                                 .toString();
+        const QString others = QStringLiteral(
+            "SELECT string_agg(usr_password, ',' ORDER BY usr_data_id) FROM usr_data WHERE "
+            "usr_username <> ?");
+        const QString othersBefore = m_fx->db().query(others, {user}).valueAt(0).toString();
+        tab->selectPupils({user});
+        QTest::mouseClick(button(tab, QStringLiteral("Passwort neu setzen")), Qt::LeftButton);
+        const QString card = tab->cardFiles().value(0);
+        QVERIFY2(
+            card.contains(QStringLiteral("Zugangskarte")),
+            qPrintable(tab->findChild<QLabel*>(QStringLiteral("Meldung zu den Konten"))->text()));
+        const QString html = readAll(card);
+        QRegularExpression secret(QStringLiteral("class=\"secret\">([a-z0-9-]{9})<"));
+        QStringList found;
+        for (const QRegularExpressionMatch& m : secret.globalMatch(html))
+            found << m.captured(1);
+        Rows row = m_fx->db().query(
+            QStringLiteral("SELECT usr_password, change_pw FROM usr_data WHERE usr_username = ?"),
+            {user});
+        QVERIFY(row.boolean(QStringLiteral("change_pw")));
+        QVERIFY2(std::any_of(found.cbegin(), found.cend(),
+                             [&](const QString& p) {
+                                 return passwordMatches(row.text(QStringLiteral("usr_password")),
+                                                        p);
+                             }),
+                 qPrintable(html));
+        QCOMPARE(m_fx->db().query(others, {user}).valueAt(0).toString(), othersBefore);
+
+        tab->selectPupils({user});
+        QTest::mouseClick(button(tab, QStringLiteral("Konten deaktivieren")), Qt::LeftButton);
+        QCOMPARE(
+            m_fx->db()
+                .query(QStringLiteral("SELECT active FROM usr_data WHERE usr_username = ?"), {user})
+                .valueAt(0)
+                .toBool(),
+            false);
+        tab->selectPupils({user});
+        QTest::mouseClick(button(tab, QStringLiteral("Konten aktivieren")), Qt::LeftButton);
+        QCOMPARE(
+            m_fx->db()
+                .query(QStringLiteral("SELECT active FROM usr_data WHERE usr_username = ?"), {user})
+                .valueAt(0)
+                .toBool(),
+            true);
+    }
+
+    // The class report shows, pupil by pupil, the numbers of the tool's report.
+    void classReportMatchesTheTool()
+    {
+        QVERIFY(!m_code.isEmpty());
+        m_fx->db().query(
+            QStringLiteral(
+                "INSERT INTO usr_running_exercise (usr_login_id, usr_data_id, type_exercise_id, "
+                "date_in, exercise_done) SELECT 600 + d.usr_data_id, d.usr_data_id, "
+                "l.lesson_to_code_id, DATE '2024-05-06', true FROM usr_data d, lesson_to_code l "
+                "WHERE l.code = ? AND d.usr_firstname IN ('Jürgen', 'Mehmet Ali')"),
+            {m_code});
+        m_fx->db().query(QStringLiteral(
+            "INSERT INTO usr_running_login (usr_login_id, usr_data_id, word_exercise_id, "
+            "exercise_level, type_exercise_id, usr_input) SELECT e.usr_login_id, e.usr_data_id, "
+            "w.word_exercise_id, 2, e.type_exercise_id, 'kichen' FROM usr_running_exercise e "
+            "JOIN word_exercise w ON w.lesson = e.type_exercise_id AND w.word_english = "
+            "'kitchen' WHERE e.usr_login_id > 600"));
+
+        ReportsTab* tab = m_window->reports();
+        tab->refreshClasses();
+        tab->setClass(QStringLiteral("7b"));
+        tab->setRange(QDate(2024, 5, 1), QDate(2024, 5, 31));
+        clickAndWait(*m_window, button(tab, QStringLiteral("Klasse auswerten")));
+        QCOMPARE(tab->classReport().className, QStringLiteral("7b"));
+
+        const QString csv = m_fx->path(QStringLiteral("klasse.csv"));
+        const AdminRun run =
+            m_fx->run({QStringLiteral("klasse"), QStringLiteral("bericht"), QStringLiteral("7b"),
+                       QStringLiteral("--von"), QStringLiteral("1.5.2024"), QStringLiteral("--bis"),
+                       QStringLiteral("31.5.2024"), QStringLiteral("--csv"), csv});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QStringList toolRows;
+        for (const QString& line :
+             readAll(csv).remove(u'\uFEFF').split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+            const QStringList f = line.split(u';');
+            if (!f.value(4).isEmpty())
+                toolRows << QStringList{f.value(2), f.value(1), f.value(3), f.value(4), f.value(6),
+                                        f.value(7), f.value(8), f.value(9), f.value(10)}
+                                .join(u';');
+        }
+        toolRows.removeFirst(); // the header
+        QStandardItemModel* model = tab->pupilModel();
+        QStringList windowRows;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            if (model->index(r, 3).data().toString().isEmpty())
+                continue;
+            QStringList cells;
+            for (int c : {0, 1, 2, 3, 5, 6, 7, 8, 9})
+                cells << model->index(r, c).data().toString();
+            windowRows << cells.join(u';');
+        }
+        QCOMPARE(windowRows, toolRows);
+        QCOMPARE(windowRows.size(), 2);
+        QCOMPARE(tab->chart()->series().at(1).points, QList<QPointF>{QPointF(1, 2)});
     }
 
     // The report in the window shows, row for row, the numbers of the tool's export
