@@ -17,21 +17,6 @@ QString rangeText(const ClassProgress& r)
              r.to.isValid() ? r.to.toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("…"));
 }
 
-QString dayCondition(const QString& column, const QDate& from, const QDate& to,
-                     QVariantList& values)
-{
-    QString sql;
-    if (from.isValid()) {
-        sql += QStringLiteral(" AND %1 >= ?::date").arg(column);
-        values.append(from);
-    }
-    if (to.isValid()) {
-        sql += QStringLiteral(" AND %1 <= ?::date").arg(column);
-        values.append(to);
-    }
-    return sql;
-}
-
 QString pad(const QString& text, int width)
 {
     return text.size() >= width ? text : text + QString(width - text.size(), u' ');
@@ -64,6 +49,35 @@ QString idArray(const QList<PupilProgress>& pupils)
 
 } // namespace
 
+QString ClassReport::attemptsSql(bool range)
+{
+    return QStringLiteral("SELECT a.*, c.code, c.title FROM (SELECT e.usr_data_id, "
+                          "e.type_exercise_id, count(*) AS attempts, "
+                          "bool_or(coalesce(e.exercise_done, false)) AS done, "
+                          "max(e.date_in) AS last_day FROM usr_running_exercise e "
+                          "WHERE e.usr_data_id = ANY (?::integer[])%1 GROUP BY 1, 2) a "
+                          "LEFT JOIN lesson_to_code c ON c.lesson_to_code_id = a.type_exercise_id "
+                          "ORDER BY c.code, a.type_exercise_id")
+        .arg(range ? QStringLiteral(" AND e.date_in BETWEEN ?::date AND ?::date") : QString());
+}
+
+// Wrong answers: usr_running_login_user_login_level_idx holds the pupil, login, stage
+// and word, so the table of tens of millions of rows itself is not read; the word's
+// exercise comes from word_exercise by its key. In a range, a wrong answer counts when
+// the progress row of its login and exercise lies in it.
+QString ClassReport::wrongAnswersSql(bool range)
+{
+    return QStringLiteral("SELECT l.usr_data_id, w.lesson, l.exercise_level, count(*) AS answers "
+                          "FROM usr_running_login l JOIN word_exercise w "
+                          "ON w.word_exercise_id = l.word_exercise_id "
+                          "WHERE l.usr_data_id = ANY (?::integer[])%1 GROUP BY 1, 2, 3")
+        .arg(range ? QStringLiteral(" AND EXISTS (SELECT 1 FROM usr_running_exercise e WHERE "
+                                    "e.usr_data_id = l.usr_data_id AND e.usr_login_id = "
+                                    "l.usr_login_id AND e.type_exercise_id = w.lesson AND "
+                                    "e.date_in BETWEEN ?::date AND ?::date)")
+                   : QString());
+}
+
 ClassProgress ClassReport::load(const QString& className, const QDate& from, const QDate& to)
 {
     ClassProgress r;
@@ -82,19 +96,12 @@ ClassProgress ClassReport::load(const QString& className, const QDate& from, con
         r.pupils.append(p);
     }
 
-    // Attempts: usr_running_exercise_user_exercise_idx, per pupil of the class.
+    const bool range = from.isValid() || to.isValid();
     QVariantList values{idArray(r.pupils)};
-    const QString days = dayCondition(QStringLiteral("e.date_in"), from, to, values);
-    Rows attempts = m_db.exec(
-        QStringLiteral("SELECT a.*, c.code, c.title FROM (SELECT e.usr_data_id, "
-                       "e.type_exercise_id, count(*) AS attempts, "
-                       "bool_or(coalesce(e.exercise_done, false)) AS done, "
-                       "max(e.date_in) AS last_day FROM usr_running_exercise e "
-                       "WHERE e.usr_data_id = ANY (?::integer[])%1 GROUP BY 1, 2) a "
-                       "LEFT JOIN lesson_to_code c ON c.lesson_to_code_id = a.type_exercise_id "
-                       "ORDER BY c.code, a.type_exercise_id")
-            .arg(days),
-        values);
+    if (range)
+        values << (from.isValid() ? QVariant(from) : QVariant(QStringLiteral("-infinity")))
+               << (to.isValid() ? QVariant(to) : QVariant(QStringLiteral("infinity")));
+    Rows attempts = m_db.exec(attemptsSql(range), values);
     QHash<QPair<int, int>, qsizetype> exerciseIndex;
     for (; !attempts.atEnd(); attempts.next()) {
         const int pupil = attempts.integer(QStringLiteral("usr_data_id"));
@@ -114,23 +121,7 @@ ClassProgress ClassReport::load(const QString& className, const QDate& from, con
         r.pupils[*it].exercises.append(e);
     }
 
-    // Wrong answers: usr_running_login_user_login_level_idx holds the pupil, login,
-    // stage and word, so the 30 million rows' table itself is not read; the word's
-    // exercise comes from word_exercise by its key.
-    QVariantList wrongValues{idArray(r.pupils)};
-    QString range;
-    if (from.isValid() || to.isValid())
-        range = QStringLiteral(" AND EXISTS (SELECT 1 FROM usr_running_exercise e WHERE "
-                               "e.usr_data_id = l.usr_data_id AND e.usr_login_id = l.usr_login_id "
-                               "AND e.type_exercise_id = w.lesson") +
-                dayCondition(QStringLiteral("e.date_in"), from, to, wrongValues) + u')';
-    Rows wrong = m_db.exec(
-        QStringLiteral("SELECT l.usr_data_id, w.lesson, l.exercise_level, count(*) AS answers "
-                       "FROM usr_running_login l JOIN word_exercise w "
-                       "ON w.word_exercise_id = l.word_exercise_id "
-                       "WHERE l.usr_data_id = ANY (?::integer[])%1 GROUP BY 1, 2, 3")
-            .arg(range),
-        wrongValues);
+    Rows wrong = m_db.exec(wrongAnswersSql(range), values);
     for (; !wrong.atEnd(); wrong.next()) {
         const int pupil = wrong.integer(QStringLiteral("usr_data_id"));
         const int exercise = wrong.integer(QStringLiteral("lesson"));

@@ -48,6 +48,11 @@ public:
     // Throws InputRejected when the class has no account.
     ClassProgress load(const QString& className, const QDate& from = {}, const QDate& to = {});
 
+    // The statements: "?" are the pupils' ids as an integer[] text ("{3,7}") and, with
+    // a range, its first and last day (open ends as '-infinity' and 'infinity').
+    static QString attemptsSql(bool range);
+    static QString wrongAnswersSql(bool range);
+
 private:
     Database& m_db;
 };
