@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QItemSelectionModel>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
@@ -70,8 +71,9 @@ ClassesTab::ClassesTab(const DeskLogin& login, BackgroundJob& job, QWidget* pare
     m_classes = named(new QComboBox(listBox), QStringLiteral("Klasse"));
     m_classes->setMinimumContentsLength(10);
     classLabel->setBuddy(m_classes);
-    auto* reload = named(new QPushButton(QStringLiteral("&Neu laden"), listBox),
+    auto* reload = named(new QPushButton(QStringLiteral("Neu laden"), listBox),
                          QStringLiteral("Klassen neu laden"));
+    reload->setShortcut(QKeySequence::Refresh);
     auto* search = named(new QLineEdit(listBox), QStringLiteral("Schüler durchsuchen"));
     top->addWidget(classLabel);
     top->addWidget(m_classes);
@@ -92,11 +94,11 @@ ClassesTab::ClassesTab(const DeskLogin& login, BackgroundJob& job, QWidget* pare
     auto* actions = new QHBoxLayout;
     auto* reset = named(new QPushButton(QStringLiteral("&Passwort neu"), listBox),
                         QStringLiteral("Passwort neu setzen"));
-    auto* deactivate = named(new QPushButton(QStringLiteral("&Deaktivieren"), listBox),
+    auto* deactivate = named(new QPushButton(QStringLiteral("Deak&tivieren"), listBox),
                              QStringLiteral("Konten deaktivieren"));
-    auto* activate = named(new QPushButton(QStringLiteral("&Aktivieren"), listBox),
+    auto* activate = named(new QPushButton(QStringLiteral("Akti&vieren"), listBox),
                            QStringLiteral("Konten aktivieren"));
-    auto* move = named(new QPushButton(QStringLiteral("&Versetzen …"), listBox),
+    auto* move = named(new QPushButton(QStringLiteral("Verset&zen …"), listBox),
                        QStringLiteral("Klasse versetzen"));
     for (QPushButton* b : {reset, deactivate, activate, move})
         actions->addWidget(b);

@@ -58,10 +58,11 @@ ExercisesTab::ExercisesTab(const DeskLogin& login, BackgroundJob& job, QWidget* 
     auto* listLayout = new QVBoxLayout(listBox);
     auto* listTop = new QHBoxLayout;
     auto* search = named(new QLineEdit(listBox), QStringLiteral("Übungen durchsuchen"));
-    m_withdrawn = named(new QCheckBox(QStringLiteral("&Alle zeigen, auch zurückgezogene"), listBox),
+    m_withdrawn = named(new QCheckBox(QStringLiteral("Alle &zeigen, auch zurückgezogene"), listBox),
                         QStringLiteral("Zurückgezogene Übungen zeigen"));
-    auto* reload = named(new QPushButton(QStringLiteral("Neu &laden"), listBox),
+    auto* reload = named(new QPushButton(QStringLiteral("Neu laden"), listBox),
                          QStringLiteral("Übungen neu laden"));
+    reload->setShortcut(QKeySequence::Refresh);
     listTop->addWidget(search, 1);
     listTop->addWidget(m_withdrawn);
     listTop->addWidget(reload);
@@ -79,7 +80,7 @@ ExercisesTab::ExercisesTab(const DeskLogin& login, BackgroundJob& job, QWidget* 
     auto* listButtons = new QHBoxLayout;
     auto* edit =
         named(new QPushButton(QStringLiteral("Ä&ndern"), listBox), QStringLiteral("Übung ändern"));
-    auto* withdraw = named(new QPushButton(QStringLiteral("&Zurückziehen"), listBox),
+    auto* withdraw = named(new QPushButton(QStringLiteral("Zu&rückziehen"), listBox),
                            QStringLiteral("Übung zurückziehen"));
     auto* fresh = named(new QPushButton(QStringLiteral("Neue Übun&g"), listBox),
                         QStringLiteral("Neue Übung beginnen"));
@@ -139,7 +140,7 @@ ExercisesTab::ExercisesTab(const DeskLogin& login, BackgroundJob& job, QWidget* 
     auto* buttons = new QHBoxLayout;
     auto* paste = named(new QPushButton(QStringLiteral("&Einfügen"), newBox),
                         QStringLiteral("Wörter aus der Zwischenablage einfügen"));
-    auto* load = named(new QPushButton(QStringLiteral("Liste la&den …"), newBox),
+    auto* load = named(new QPushButton(QStringLiteral("&Liste laden …"), newBox),
                        QStringLiteral("Wortliste laden"));
     auto* check =
         named(new QPushButton(QStringLiteral("&Prüfen"), newBox), QStringLiteral("Wörter prüfen"));

@@ -62,7 +62,7 @@ ReportsTab::ReportsTab(const DeskLogin& login, BackgroundJob& job, QWidget* pare
     m_classes = named(new QComboBox(this), QStringLiteral("Klasse für den Bericht"));
     m_classes->setMinimumContentsLength(10);
     classLabel->setBuddy(m_classes);
-    auto* runClassButton = named(new QPushButton(QStringLiteral("Klasse &auswerten"), this),
+    auto* runClassButton = named(new QPushButton(QStringLiteral("Klasse ausw&erten"), this),
                                  QStringLiteral("Klasse auswerten"));
     connect(runClassButton, &QPushButton::clicked, this, &ReportsTab::runClass);
     auto* pick = new QHBoxLayout;
@@ -266,9 +266,11 @@ void ReportsTab::show(const QList<ExerciseMistakes>& reports)
                                             : QStringLiteral("%1 Übungen").arg(reports.size())));
     m_html->setEnabled(!reports.isEmpty());
     m_csv->setEnabled(!reports.isEmpty());
-    showMessage(QStringLiteral("%1 Übungen ausgewertet. Antworten, denen zwei oder mehr "
-                               "Buchstaben fehlen, werden nicht gespeichert und fehlen hier.")
-                    .arg(reports.size()),
+    showMessage((reports.size() == 1
+                     ? QStringLiteral("Übung %1 ausgewertet.").arg(reports.first().code)
+                     : QStringLiteral("%1 Übungen ausgewertet.").arg(reports.size())) +
+                    QStringLiteral(" Antworten, denen zwei oder mehr Buchstaben fehlen, werden "
+                                   "nicht gespeichert und fehlen hier."),
                 false);
     emit reportReady();
 }
