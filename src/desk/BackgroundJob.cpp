@@ -1,6 +1,8 @@
 #include "desk/BackgroundJob.h"
 
+#include "admin/AdminError.h"
 #include "errors/ErrorText.h"
+#include "store/DbError.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -41,19 +43,27 @@ BackgroundJob::~BackgroundJob()
     }
 }
 
-bool BackgroundJob::start(const QString& title, Work work, bool cancellable)
+bool BackgroundJob::start(const QString& title, Work work, Kind kind)
 {
     if (m_thread)
         return false;
     m_cancel = false;
     m_title = title;
     auto outcome = std::make_shared<std::pair<int, QString>>(0, QString());
-    m_thread = QThread::create([this, work = std::move(work), outcome] {
+    const QString nothingStored =
+        kind == Writes ? QStringLiteral("\nEs wurde nichts gespeichert.") : QString();
+    m_thread = QThread::create([this, work = std::move(work), outcome, nothingStored] {
         Control control(this);
         try {
             work(control);
         } catch (const JobCancelled&) {
             outcome->first = 2;
+        } catch (const InputRejected& e) {
+            outcome->first = 1;
+            outcome->second = e.problems().join(u'\n') + nothingStored;
+        } catch (const DbError& e) {
+            outcome->first = 1;
+            outcome->second = standardErrorText(e) + nothingStored;
         } catch (const std::exception& e) {
             outcome->first = 1;
             outcome->second = standardErrorText(e);
@@ -64,7 +74,7 @@ bool BackgroundJob::start(const QString& title, Work work, bool cancellable)
         m_thread = nullptr;
         emit finished(outcome->first == 0, outcome->first == 2, outcome->second);
     });
-    emit started(title, cancellable);
+    emit started(title, kind == Reads);
     m_thread->start();
     return true;
 }

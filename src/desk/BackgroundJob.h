@@ -33,12 +33,20 @@ class BackgroundJob : public QObject
 public:
     using Work = std::function<void(JobControl&)>;
 
+    // Reading work (sounds, reports) can be cancelled between its steps. Writing work
+    // runs to its end once begun (one transaction), and when it fails on refused input
+    // or on the database it says, as lingotak-admin does, that nothing was stored.
+    enum Kind
+    {
+        Reads,
+        Writes
+    };
+
     explicit BackgroundJob(QObject* parent = nullptr);
     ~BackgroundJob() override;
 
-    // Starts the work unless one runs already; returns whether it started. Work that
-    // must run to its end once begun (a save in one transaction) is not cancellable.
-    bool start(const QString& title, Work work, bool cancellable = true);
+    // Starts the work unless one runs already; returns whether it started.
+    bool start(const QString& title, Work work, Kind kind = Reads);
     bool isRunning() const { return m_thread != nullptr; }
     QString title() const { return m_title; }
 

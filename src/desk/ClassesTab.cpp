@@ -432,7 +432,7 @@ void ClassesTab::createAccounts()
             [this, made, files, connection](bool ok, bool, const QString& message) {
                 connection->deleteLater();
                 if (!ok) {
-                    showMessage(message + QStringLiteral("\nEs wurde nichts gespeichert."), true);
+                    showMessage(message, true);
                     return;
                 }
                 int fresh = 0;
@@ -462,7 +462,7 @@ void ClassesTab::createAccounts()
                 auto db = login.open();
                 *made = DeskActions::importClass(*db, pupils, folder, files.get());
             },
-            false)) {
+            BackgroundJob::Writes)) {
         delete connection;
         showMessage(QStringLiteral("Bitte warten, bis die laufende Arbeit fertig ist."), true);
     }

@@ -298,15 +298,29 @@ void ExercisesTab::loadList(const QString& path)
     }
 }
 
+QList<QStringList> ExercisesTab::draftRows() const
+{
+    // In a correction, a changed English word whose pattern was left as it was gets a
+    // new pattern from the rule, as the tool does for a single corrected field.
+    QList<QStringList> rows = tableRows();
+    for (int r = 0; r < rows.size() && r < m_editedWords.size(); ++r) {
+        const NewWord& before = m_editedWords.at(r).word;
+        if (rows[r].value(1).trimmed() != before.english &&
+            rows[r].value(6).trimmed() == before.gapPattern)
+            rows[r][6].clear();
+    }
+    return rows;
+}
+
 bool ExercisesTab::checkWords()
 {
-    const WordDraft::Checked checked = WordDraft::check(tableRows());
+    const WordDraft::Checked checked = WordDraft::check(draftRows());
     showProblems(checked.problems);
     m_sounds.clear();
     if (!checked.problems.isEmpty())
         return false;
     int w = 0;
-    const QList<QStringList> rows = tableRows();
+    const QList<QStringList> rows = draftRows();
     for (int r = 0; r < rows.size(); ++r) {
         bool empty = true;
         for (const QString& cell : rows.at(r))
@@ -356,7 +370,7 @@ void ExercisesTab::previewSounds()
 {
     if (!checkWords())
         return;
-    const QList<NewWord> words = WordDraft::check(tableRows()).words;
+    const QList<NewWord> words = WordDraft::check(draftRows()).words;
     auto result = std::make_shared<QList<DeskActions::PreviewSound>>();
     auto* connection = new QObject(this);
     connect(&m_job, &BackgroundJob::finished, connection,
@@ -408,7 +422,7 @@ void ExercisesTab::save()
     }
     if (!checkWords())
         return;
-    const QList<NewWord> words = WordDraft::check(tableRows()).words;
+    const QList<NewWord> words = WordDraft::check(draftRows()).words;
     const QString title = m_title->text().trimmed();
     const QString root = soundRoot();
     auto made = std::make_shared<CreatedExercise>();
@@ -417,7 +431,7 @@ void ExercisesTab::save()
             [this, made, words, title, connection](bool ok, bool, const QString& message) {
                 connection->deleteLater();
                 if (!ok) {
-                    showMessage(message + QStringLiteral("\nEs wurde nichts gespeichert."), true);
+                    showMessage(message, true);
                     return;
                 }
                 showMessage(QStringLiteral("Gespeichert: %1").arg(made->code), false);
@@ -435,7 +449,7 @@ void ExercisesTab::save()
                 auto db = login.open();
                 *made = DeskActions::saveExercise(*db, words, title, root);
             },
-            false)) {
+            BackgroundJob::Writes)) {
         delete connection;
         showMessage(QStringLiteral("Bitte warten, bis die laufende Arbeit fertig ist."), true);
     }
@@ -536,15 +550,7 @@ void ExercisesTab::startNew()
 
 void ExercisesTab::saveChange()
 {
-    // A changed English word whose pattern was left as it was gets a new pattern from
-    // the rule, as the tool does for a single corrected field.
-    QList<QStringList> rows = tableRows();
-    for (int r = 0; r < rows.size() && r < m_editedWords.size(); ++r) {
-        const NewWord& before = m_editedWords.at(r).word;
-        if (rows[r].value(1).trimmed() != before.english &&
-            rows[r].value(6).trimmed() == before.gapPattern)
-            rows[r][6].clear();
-    }
+    const QList<QStringList> rows = draftRows();
     const WordDraft::Checked checked = WordDraft::check(rows);
     showProblems(checked.problems);
     if (!checked.problems.isEmpty())
@@ -576,7 +582,7 @@ void ExercisesTab::saveChange()
             [this, exercise, change, folder, connection](bool ok, bool, const QString& message) {
                 connection->deleteLater();
                 if (!ok) {
-                    showMessage(message + QStringLiteral("\nEs wurde nichts gespeichert."), true);
+                    showMessage(message, true);
                     return;
                 }
                 const bool sounds =
@@ -603,7 +609,7 @@ void ExercisesTab::saveChange()
                 auto db = login.open();
                 ExerciseCatalogue(*db).apply(exercise, change, folder, archive);
             },
-            false)) {
+            BackgroundJob::Writes)) {
         delete connection;
         showMessage(QStringLiteral("Bitte warten, bis die laufende Arbeit fertig ist."), true);
     }

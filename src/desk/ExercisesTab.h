@@ -70,6 +70,7 @@ signals:
 
 private:
     QList<QStringList> tableRows() const;
+    QList<QStringList> draftRows() const;
     void setTableRows(const QList<QStringList>& rows);
     void showProblems(const RowProblems& problems);
     void showMessage(const QString& text, bool error);
