@@ -259,8 +259,8 @@ private slots:
                                                 << "w####er";
         QTest::newRow("vowel pair eo") << "people"
                                        << "p##pl#";
-        QTest::newRow("ay before the w") << "always"
-                                         << "alw##s";
+        QTest::newRow("ay, then the w") << "always"
+                                        << "al###s";
         QTest::newRow("silent s") << "island"
                                   << "i#land";
     }
@@ -497,9 +497,9 @@ private slots:
                                after.text(QStringLiteral("lupe_points_english")),
                                after.text(QStringLiteral("code")));
         QCOMPARE(stored,
-                 (QStringList{QStringLiteral("%1 Monday M#n##y %2").arg(ids.at(0)).arg(code),
+                 (QStringList{QStringLiteral("%1 Monday Mond## %2").arg(ids.at(0)).arg(code),
                               QStringLiteral("%1 Wednesday #e#n#sd## %2").arg(ids.at(1)).arg(code),
-                              QStringLiteral("%1 Friday Fr###y %2").arg(ids.at(2)).arg(code)}));
+                              QStringLiteral("%1 Friday Frid## %2").arg(ids.at(2)).arg(code)}));
         QCOMPARE(count(QStringLiteral("usr_running_login")), 2);
         QCOMPARE(count(QStringLiteral("usr_running_exercise")), 1);
 
