@@ -113,6 +113,8 @@ if lt_is_root; then
     ! runuser -u nobody -- test -r /etc/lingotak/config.xml ||
         fail "a user outside the group lingotak can read the settings"
     [[ -d /usr/local/share/Zorvik-LT/Sound ]] || fail "the package made no sound folder"
+    cmp -s /usr/share/lingotak/Standard.mp3 /usr/local/share/Zorvik-LT/Sound/Standard.mp3 ||
+        fail "the package put no fallback sound into the sound folder"
     if [[ -n $admin_deb ]]; then
         [[ $(stat -c '%a %U %G' /etc/lingotak/admin.xml) == '640 root lingotak-lehrer' ]] ||
             fail "/etc/lingotak/admin.xml is $(stat -c '%a %U %G' /etc/lingotak/admin.xml), not 640 root lingotak-lehrer"
@@ -134,6 +136,8 @@ else
     sound_share=$ROOT/usr/local/share
 fi
 
+[[ $(head -c 3 "$ROOT/usr/share/lingotak/Standard.mp3" | od -An -tx1) =~ (49 44 33|ff f) ]] ||
+    fail "the package holds no spoken Standard.mp3"
 [[ $(readlink -f "$ROOT/usr/bin/lingotak") == "$ROOT/usr/lib/lingotak/lingotak" ]] ||
     fail "/usr/bin/lingotak does not lead to /usr/lib/lingotak/lingotak"
 [[ $(readlink -f "$ROOT/usr/lib/lingotak/config.xml") == "$ROOT/etc/lingotak/config.xml" ]] ||
