@@ -8,6 +8,7 @@
 #include "admin/commands/Commands.h"
 #include "common/ConfigReader.h"
 #include "errors/ErrorText.h"
+#include "store/Database.h"
 #include "store/DbError.h"
 
 namespace {
