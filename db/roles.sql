@@ -170,6 +170,20 @@ END
 $receipts$;
 
 -- ---------------------------------------------------------------------------
+-- Sounds of the words: not personal, so every pupil reads every row; the
+-- teachers' tool writes them. Re-runnable; skipped before schema.sql made the
+-- table.
+-- ---------------------------------------------------------------------------
+DO $word_sound$
+BEGIN
+    IF to_regclass('word_sound') IS NOT NULL THEN
+        GRANT SELECT (word_exercise_id, kind, mp3, sha256) ON word_sound TO lingotak_client;
+        GRANT SELECT, INSERT, UPDATE, DELETE ON word_sound TO lingotak_admin;
+    END IF;
+END
+$word_sound$;
+
+-- ---------------------------------------------------------------------------
 -- lingotak-admin's columns (schema.sql, at its end): the exercise selection
 -- reads whether a code is withdrawn. The parked passwords of deactivated
 -- accounts stay out of the pupils' reach. A database whose schema.sql predates

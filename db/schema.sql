@@ -218,6 +218,22 @@ CREATE INDEX IF NOT EXISTS write_receipt_written_at_idx
     ON write_receipt (written_at);
 
 -- ---------------------------------------------------------------------------
+-- Sounds of the words, written by lingotak-admin with the words themselves and
+-- fetched by the pupils' program for the sounds its sound folder lacks. kind 1
+-- is the word spoken alone, kind 2 the sentence. A sound belongs to its word
+-- and goes with it; sha256 lets the program check the copy in its cache.
+-- ---------------------------------------------------------------------------
+CREATE TABLE IF NOT EXISTS word_sound (
+    word_exercise_id  integer NOT NULL
+        REFERENCES word_exercise (word_exercise_id) ON DELETE CASCADE,
+    kind              smallint NOT NULL CHECK (kind IN (1, 2)),
+    mp3               bytea NOT NULL CHECK (length(mp3) BETWEEN 1 AND 4194304),
+    sha256            bytea GENERATED ALWAYS AS (sha256(mp3)) STORED,
+    made_at           timestamptz NOT NULL DEFAULT now(),
+    PRIMARY KEY (word_exercise_id, kind)
+);
+
+-- ---------------------------------------------------------------------------
 -- lingotak-admin: looking after exercises and accounts.
 -- ---------------------------------------------------------------------------
 

@@ -71,15 +71,16 @@ QList<AccountInfo> AccountCare::find(const QStringList& names, const QString& cl
             sql += QStringLiteral("d.usr_data_id = ?::integer");
             values << m.captured(1).toInt();
         } else {
-            QString first, last;
-            if (const qsizetype comma = name.indexOf(u','); comma > 0) {
-                last = name.left(comma).trimmed();
-                first = name.mid(comma + 1).trimmed();
-            }
             sql += QStringLiteral("(d.usr_username = ? OR lower(d.usr_firstname || ' ' || "
-                                  "d.usr_lastname) = lower(?) OR (lower(d.usr_firstname) = "
-                                  "lower(?) AND lower(d.usr_lastname) = lower(?)))");
-            values << name << name << first << last;
+                                  "d.usr_lastname) = lower(?)");
+            values << name << name;
+            // "Nachname, Vorname", as class lists print it.
+            if (const qsizetype comma = name.indexOf(u','); comma > 0) {
+                sql += QStringLiteral(" OR (lower(d.usr_firstname) = lower(?) AND "
+                                      "lower(d.usr_lastname) = lower(?))");
+                values << name.mid(comma + 1).trimmed() << name.left(comma).trimmed();
+            }
+            sql += u')';
         }
         if (!className.isEmpty()) {
             sql += QStringLiteral(" AND d.usr_class = ?");

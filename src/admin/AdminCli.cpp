@@ -4,9 +4,11 @@
 #include "admin/AdminSettings.h"
 #include "admin/CommandLine.h"
 #include "admin/HelpTexts.h"
+#include "admin/SoundCommands.h"
 #include "admin/commands/Commands.h"
 #include "common/ConfigReader.h"
 #include "errors/ErrorText.h"
+#include "store/Database.h"
 #include "store/DbError.h"
 
 namespace {
@@ -87,6 +89,15 @@ int runAdmin(const QStringList& args, QTextStream& out, QTextStream& err)
         if (call.words.isEmpty()) {
             (call.help ? out : err) << mainHelp();
             return call.help ? Done : Usage;
+        }
+        // The sound commands parse their own words and explain themselves.
+        if (plain(call.words.first()) == QStringLiteral("ton")) {
+            allowOnly(call, {});
+            writing = true;
+            call.options.insert(QStringLiteral("config"),
+                                adminConfigPath(call.option(QStringLiteral("config"))));
+            return runSoundCommand(
+                call.words, call.help, [&] { return connectFor(call); }, out, err);
         }
         if (call.help) {
             const QString help = commandHelp(plain(call.words.first()));

@@ -54,7 +54,6 @@ CreatedExercise ExerciseCreator::create(const QList<NewWord>& words, const QStri
         made.wordIds.append(
             tx.write(insertWord, {made.lessonId, w.german, w.english, w.gapPattern, w.beforeGerman,
                                   w.beforeEnglish, w.nextGerman, w.nextEnglish}));
-
     // The files wait in a hidden folder until the rows are committed.
     made.soundFolder =
         QFileInfo(soundFolder.isEmpty() ? QStringLiteral("Sounds-") + made.code : soundFolder)

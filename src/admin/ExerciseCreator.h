@@ -18,8 +18,9 @@ struct CreatedExercise
 
 // Turns a checked word list into an exercise: a lesson_to_code row with a fresh code,
 // its word_exercise rows and the two sounds of every word. The sounds are spoken
-// first, the rows are written in one transaction and the files are put in place
-// only after it committed, so a failure at any step leaves nothing behind.
+// first, the rows and the sounds (word_sound) are written in one transaction and the
+// files are put in place only after it committed, so a failure at any step leaves
+// nothing behind.
 class ExerciseCreator
 {
 public:

@@ -1,5 +1,6 @@
 #include "admin/ExerciseSounds.h"
 
+#include "admin/SoundStore.h"
 #include "admin/Speech.h"
 #include "admin/Tar.h"
 #include "errors/LtError.h"
@@ -39,9 +40,15 @@ ExerciseSounds::ExerciseSounds(const QList<NewWord>& words)
 
 ExerciseSounds::~ExerciseSounds() = default;
 
-void ExerciseSounds::store(Database&, Transaction&, const QList<int>& wordIds,
+void ExerciseSounds::store(Database&, Transaction& tx, const QList<int>& wordIds,
                            const QString& soundFolder, const QString& archive)
 {
+    // The pupils' program fetches the sounds from the database: no files need to reach it.
+    for (qsizetype i = 0; i < m_spoken.size() && i < wordIds.size(); ++i) {
+        storeSound(tx, wordIds.at(i), 1, m_spoken.at(i).word);
+        storeSound(tx, wordIds.at(i), 2, m_spoken.at(i).sentence);
+    }
+
     m_folder = soundFolder;
     m_archive = archive;
     if (!QDir().mkpath(m_folder))

@@ -1,12 +1,14 @@
 #include "common/libZorv.h"
 
 #include "audio/Mp3Player.h"
+#include "audio/SoundSupply.h"
 #include "common/MessageService.h"
 #include "common/Wait.h"
 #include "errors/ErrorText.h"
 #include "store/Database.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QUuid>
 
 QString GetSpecialFolder(int folder)
@@ -40,10 +42,19 @@ bool SaveQORErrors(Database& conn, const QString& description, int errorNumber, 
     }
 }
 
-void PlayMP3(Mp3Player* player, const QString& soundFolder, Database& errorLog, QString& name)
+void PlayMP3(Mp3Player* player, const QString& soundFolder, Database& errorLog, QString& name,
+             SoundSupply* supply)
 {
     if (!player)
         return; // no player: silence
+    QString file = soundFolder + name + QStringLiteral(".mp3");
+    bool supplied = false;
+    if (supply && !QFileInfo::exists(file)) {
+        const QString fetched = supply->fileFor(name);
+        supplied = !fetched.isEmpty();
+        if (supplied)
+            file = fetched;
+    }
     try {
         if (player->playing()) {
             player->stop();
@@ -52,12 +63,14 @@ void PlayMP3(Mp3Player* player, const QString& soundFolder, Database& errorLog, 
             processMessages();
         }
         player->close();
-        player->setFileName(soundFolder + name + QStringLiteral(".mp3"));
+        player->setFileName(file);
         player->open();
         player->play();
     } catch (const SoundClosed&) {
         return; // its window closed while the file loaded: no log row, no fallback
     } catch (const std::exception&) {
+        if (supplied)
+            supply->discard(name);
         SaveQORErrors(errorLog, QStringLiteral("Sounddatei fehlt: ") + name, 100, 1, true);
         try {
             name = soundFolder + QStringLiteral("Standard.mp3");

@@ -4,6 +4,7 @@
 
 class Database;
 class Mp3Player;
+class SoundSupply;
 
 // Number of the system-wide application data folder.
 constexpr int CSIDL_COMMON_APPDATA = 35;
@@ -21,4 +22,9 @@ bool SaveQORErrors(Database& conn, const QString& description, int errorNumber, 
 // fails, logs "Sounddatei fehlt: " + name through errorLog and plays the fallback
 // "Standard.mp3"; name then holds the fallback's full path. Without a player nothing
 // plays. soundFolder ends with "/" (the session's SoundPfad).
-void PlayMP3(Mp3Player* player, const QString& soundFolder, Database& errorLog, QString& name);
+//
+// With supply, a sound that the sound folder lacks is played from the file the supply
+// holds for it (fetched from the database); one of those that does not play leaves
+// the supply and is logged and replaced like a missing file.
+void PlayMP3(Mp3Player* player, const QString& soundFolder, Database& errorLog, QString& name,
+             SoundSupply* supply = nullptr);

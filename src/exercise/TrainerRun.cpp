@@ -1,12 +1,14 @@
 #include "exercise/TrainerRun.h"
 
 #include "audio/Mp3Player.h"
+#include "audio/SoundCache.h"
 #include "common/MessageService.h"
 #include "common/Session.h"
 #include "common/Wait.h"
 #include "common/libZorv.h"
 #include "exercise/GapText.h"
 #include "exercise/libZorvUser.h"
+#include "store/Database.h"
 
 namespace {
 
@@ -42,10 +44,30 @@ void TrainerRun::start()
     m_view.repaintPanel(TrainerView::Panel::German);
     if (!pump(run))
         return;
+    // The sounds come on a connection of their own while the progress row is written.
+    supplySounds();
     QorWorkStart(m_recorder, m_session.intCode);
-    if (!waitFor(run, [this] { return !playing(); }))
+    if (!waitFor(run, [this] { return !playing() && m_sounds.ready(); }))
         return;
     step();
+}
+
+void TrainerRun::supplySounds()
+{
+    QStringList names;
+    const int count = qMin(m_session.WorteGesamt, Trainer::MaxWords);
+    for (int i = 1; i <= count; ++i) {
+        const QString& id = m_session.STRActiveWord[i][0];
+        names << id + QStringLiteral("_1") << id + QStringLiteral("_2");
+    }
+    QString problem;
+    const QString cache = SoundCache::defaultFolder(problem);
+    if (cache.isEmpty() && !m_cacheRefusalLogged) {
+        // Fetched sounds then play from memory; one row tells the administrator why.
+        m_cacheRefusalLogged = true;
+        SaveQORErrors(m_conn, QStringLiteral("Klangspeicher abgelehnt: ") + problem, 101, 1, false);
+    }
+    m_sounds.prepare(m_conn.params(), m_session.SoundPfad, names, cache);
 }
 
 void TrainerRun::step()
@@ -227,6 +249,6 @@ bool TrainerRun::playing() const
 bool TrainerRun::playAndWait(int run)
 {
     if (m_player && alive(run))
-        PlayMP3(m_player, m_session.SoundPfad, m_conn, SoundFile);
+        PlayMP3(m_player, m_session.SoundPfad, m_conn, SoundFile, &m_sounds);
     return waitFor(run, [this] { return !playing(); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/SoundSupply.h"
 #include "exercise/Trainer.h"
 #include "exercise/libZorvUser.h"
 
@@ -57,7 +58,9 @@ public:
 // The session gives the word list, the exercise and the sound folder, and keeps the
 // running attempt's key. The records go through the outbox records, or straight to
 // conn when it is null; conn also takes the log row of a missing sound. Without a
-// player nothing plays.
+// player nothing plays. Sounds that the sound folder lacks come from this account's
+// sound cache or the database: they are looked for while the run starts, before the
+// first word is asked.
 //
 // Every wait lets messages run, so input and a close can arrive nested inside a step.
 // A run is alive until its window closes or the next showing begins a new one; after
@@ -88,6 +91,7 @@ public:
     bool closing() const { return m_closing; }
 
     const Trainer& trainer() const { return m_trainer; }
+    const SoundSupply& sounds() const { return m_sounds; }
 
 private:
     bool alive(int run) const { return run == m_run && !m_closing && m_view.isShown(); }
@@ -99,11 +103,15 @@ private:
     bool playAndWait(int run);
     bool playing() const;
     void endRun();
+    // Starts the look for the run's sounds that the sound folder lacks.
+    void supplySounds();
 
     Session& m_session;
     Database& m_conn;
     PracticeRecorder m_recorder;
     Mp3Player* m_player;
+    SoundSupply m_sounds;
+    bool m_cacheRefusalLogged = false;
     TrainerView& m_view;
     Trainer m_trainer;
     QString SoundFile;

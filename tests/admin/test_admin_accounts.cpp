@@ -64,7 +64,7 @@ struct Login
     {
         auto* poll = new QTimer;
         QPointer<QWidget> form(&setUpForm);
-        QObject::connect(poll, &QTimer::timeout, [=] {
+        QObject::connect(poll, &QTimer::timeout, [=, this] {
             if (!form || !form->isVisible())
                 return;
             poll->stop();

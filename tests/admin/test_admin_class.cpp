@@ -157,9 +157,10 @@ private slots:
                                rows.text(QStringLiteral("usr_lastname")),
                                rows.text(QStringLiteral("usr_class")),
                                rows.text(QStringLiteral("usr_username")));
-        QCOMPARE(stored, (QStringList{"Jürgen/Groß@7b=juergen.gross",
-                                      "Anna Lena/Müller-Lüdenscheidt@7b=annalena.muellerluedensc",
-                                      "Ayşe/Özdemir@7c=ayse.oezdemir"}));
+        QCOMPARE(stored,
+                 (QStringList{"Jürgen/Groß@7b=juergen.gross",
+                              "Anna Lena/Müller-Lüdenscheidt@7b=annalena.muellerluedenschei",
+                              "Ayşe/Özdemir@7c=ayse.oezdemir"}));
         QCOMPARE(QDir(out).entryList(QDir::Files),
                  (QStringList{"7b-Zugangsdaten.csv", "7b-Zugangsdaten.html", "7c-Zugangsdaten.csv",
                               "7c-Zugangsdaten.html"}));

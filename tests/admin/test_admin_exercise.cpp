@@ -259,8 +259,8 @@ private slots:
                                                 << "w####er";
         QTest::newRow("vowel pair eo") << "people"
                                        << "p##pl#";
-        QTest::newRow("ay before the w") << "always"
-                                         << "alw##s";
+        QTest::newRow("ay, then the w") << "always"
+                                        << "al###s";
         QTest::newRow("silent s") << "island"
                                   << "i#land";
     }
@@ -460,6 +460,12 @@ private slots:
                 "(7, 70, %2, 2, %1, 'Wednsday')")
                 .arg(lesson)
                 .arg(ids.at(1)));
+        const QString soundsSql = QStringLiteral(
+            "SELECT string_agg(word_exercise_id || ':' || kind || ':' || encode(sha256, 'hex'), "
+            "' ' ORDER BY word_exercise_id, kind) AS t FROM word_sound");
+        const QStringList soundsBefore =
+            m_fx->db().query(soundsSql).text(QStringLiteral("t")).split(u' ', Qt::SkipEmptyParts);
+        QCOMPARE(soundsBefore.size(), 6);
         QFile old(QDir(folder).filePath(QStringLiteral("%1_1.mp3").arg(ids.at(1))));
         QVERIFY(old.open(QIODevice::ReadOnly));
         const QByteArray oldSound = old.readAll();
@@ -497,10 +503,16 @@ private slots:
                                after.text(QStringLiteral("lupe_points_english")),
                                after.text(QStringLiteral("code")));
         QCOMPARE(stored,
-                 (QStringList{QStringLiteral("%1 Monday M#n##y %2").arg(ids.at(0)).arg(code),
+                 (QStringList{QStringLiteral("%1 Monday Mond## %2").arg(ids.at(0)).arg(code),
                               QStringLiteral("%1 Wednesday #e#n#sd## %2").arg(ids.at(1)).arg(code),
-                              QStringLiteral("%1 Friday Fr###y %2").arg(ids.at(2)).arg(code)}));
+                              QStringLiteral("%1 Friday Frid## %2").arg(ids.at(2)).arg(code)}));
         QCOMPARE(count(QStringLiteral("usr_running_login")), 2);
+        // The database's sounds: both of the changed word new, the others as they were.
+        const QStringList soundsAfter =
+            m_fx->db().query(soundsSql).text(QStringLiteral("t")).split(u' ', Qt::SkipEmptyParts);
+        QCOMPARE(soundsAfter.size(), 6);
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(soundsAfter.at(i) == soundsBefore.at(i), i != 2 && i != 3);
         QCOMPARE(count(QStringLiteral("usr_running_exercise")), 1);
 
         // New sounds for the changed word only, and an archive of just those.

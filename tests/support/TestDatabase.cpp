@@ -168,6 +168,7 @@ void TestDatabase::clear()
 {
     run(QStringLiteral(
         "TRUNCATE usr_data, usr_login_history, version, veryfi, lesson_to_code, word_exercise, "
+        "word_sound, "
         "usr_running_exercise, usr_running_login, error_report, write_receipt RESTART IDENTITY"));
 }
 

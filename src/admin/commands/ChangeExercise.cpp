@@ -162,6 +162,10 @@ int changeExercise(const Call& call, QTextStream& out)
     ExerciseChange change = changeOf(stored, corrected);
     if (call.has(QStringLiteral("titel"))) {
         change.title = call.option(QStringLiteral("titel")).trimmed();
+        if (change.title.size() > 200 ||
+            change.title.contains(QRegularExpression(QStringLiteral("[\\x00-\\x1f]"))))
+            throw UsageError(QStringLiteral("Der Titel darf höchstens 200 Zeichen lang sein und "
+                                            "keine Steuerzeichen enthalten"));
         change.titleChanges = change.title != exercise.title;
     }
     if (change.isEmpty()) {

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// A sound held in memory only (an anonymous memory file), for when it cannot be
+// written to disk. Any player opens it by path() like a file, as long as this object
+// lives.
+class MemorySound
+{
+public:
+    // Throws SoundError when the memory file cannot be made.
+    MemorySound(const QString& name, const QByteArray& mp3);
+    ~MemorySound();
+    MemorySound(const MemorySound&) = delete;
+    MemorySound& operator=(const MemorySound&) = delete;
+
+    // "/proc/self/fd/<n>"
+    QString path() const;
+
+private:
+    int m_fd = -1;
+};
