@@ -149,6 +149,12 @@ if [[ -n $admin_deb ]]; then
     [[ -f $ROOT/etc/lingotak/admin.xml ]] || fail "no /etc/lingotak/admin.xml"
     dpkg-deb -I "$admin_deb" conffiles | grep -qx /etc/lingotak/admin.xml ||
         fail "/etc/lingotak/admin.xml is no conffile of $(basename "$admin_deb")"
+    # The teachers' window comes with the tool, in the Education menu.
+    [[ -x $ROOT/usr/bin/lingotak-lehrer ]] || fail "no /usr/bin/lingotak-lehrer"
+    desktop-file-validate "$ROOT/usr/share/applications/de.zorvik.lingotak.lehrer.desktop" ||
+        fail "desktop-file-validate de.zorvik.lingotak.lehrer.desktop"
+    [[ -f $ROOT/usr/share/icons/hicolor/scalable/apps/lingotak-lehrer.svg ]] ||
+        fail "no icon lingotak-lehrer.svg"
 fi
 appstreamcli validate --no-net "$ROOT/usr/share/metainfo/de.zorvik.lingotak.metainfo.xml" || fail "appstreamcli validate"
 
