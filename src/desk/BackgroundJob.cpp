@@ -61,6 +61,16 @@ bool BackgroundJob::start(const QString& title, Work work, Kind kind)
         } catch (const InputRejected& e) {
             outcome->first = 1;
             outcome->second = e.problems().join(u'\n') + nothingStored;
+        } catch (const DbConnectionError& e) {
+            // A link that broke during a write may have taken the answer to COMMIT with
+            // it: whether the change is stored shows after "Neu laden".
+            outcome->first = 1;
+            outcome->second =
+                standardErrorText(e) +
+                (nothingStored.isEmpty()
+                     ? QString()
+                     : QStringLiteral("\nOb die Änderung gespeichert wurde, zeigt die Liste "
+                                      "nach „Neu laden“; Zugangskarten werden aufbewahrt."));
         } catch (const DbError& e) {
             outcome->first = 1;
             outcome->second = standardErrorText(e) + nothingStored;

@@ -10,6 +10,7 @@
 #include "errors/ErrorText.h"
 #include "errors/LtError.h"
 #include "store/Database.h"
+#include "store/DbError.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -270,19 +271,34 @@ void ClassesTab::resetPasswords()
     }
     QStringList files;
     QStringList done;
-    try {
-        for (const AccountInfo& a : chosen) {
-            QString card;
+    QString failure;
+    for (const AccountInfo& a : chosen) {
+        QString card;
+        try {
             DeskActions::resetPassword(m_login.shared(), a, m_cardFolder->text().trimmed(), &card);
-            files << card;
-            done << accountLabel(a);
+        } catch (const DbConnectionError& e) {
+            // Perhaps stored: the card, if written, is the only copy of the password.
+            if (!card.isEmpty())
+                files << card;
+            failure = QStringLiteral("%1\nOb das Passwort für %2 neu ist, ist unklar; die Karte "
+                                     "wird aufbewahrt.")
+                          .arg(standardErrorText(e), accountLabel(a));
+            break;
+        } catch (const std::exception& e) {
+            failure = QStringLiteral("%1\nDas Passwort für %2 wurde nicht geändert.")
+                          .arg(standardErrorText(e), accountLabel(a));
+            break;
         }
-    } catch (const std::exception& e) {
-        m_careMessage->setText(QStringLiteral("%1\n%2").arg(
-            standardErrorText(e), done.isEmpty() ? QStringLiteral("Es wurde nichts geändert.")
-                                                 : QStringLiteral("Neues Passwort schon für: %1")
-                                                       .arg(done.join(QStringLiteral(", ")))));
+        files << card;
+        done << accountLabel(a);
+    }
+    if (!failure.isEmpty()) {
+        if (!done.isEmpty())
+            failure += QStringLiteral("\nNeues Passwort schon für: %1")
+                           .arg(done.join(QStringLiteral(", ")));
+        m_careMessage->setText(failure);
         afterCards(files);
+        showClass(m_classes->currentText());
         return;
     }
     m_careMessage->setText(

@@ -6,6 +6,7 @@
 #include "admin/OutputFiles.h"
 #include "admin/Speech.h"
 #include "desk/BackgroundJob.h"
+#include "store/DbError.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -79,6 +80,10 @@ QList<PupilAccount> importClass(Database& db, const QList<Pupil>& pupils, const 
                     cardFiles->append(base + QStringLiteral(".html"));
             }
         });
+    } catch (const DbConnectionError&) {
+        // The link broke, perhaps while the COMMIT was on its way: the accounts may be
+        // stored, and then these cards hold the only copy of their passwords.
+        throw;
     } catch (...) {
         for (const QString& path : written)
             QFile::remove(path);
@@ -106,6 +111,10 @@ QString resetPassword(Database& db, const AccountInfo& account, const QString& f
             written = true;
             writeOutputFile(card, loginSheetHtml({printed}, account.className), Readers::OwnerOnly);
         });
+    } catch (const DbConnectionError&) {
+        if (cardFile && written)
+            *cardFile = card; // perhaps stored: keep the only copy of the password
+        throw;
     } catch (...) {
         if (written)
             QFile::remove(card);
