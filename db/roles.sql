@@ -184,6 +184,21 @@ END
 $word_sound$;
 
 -- ---------------------------------------------------------------------------
+-- The store's own objects: receipts pruned through a function, and the
+-- teachers' tool's commit tokens.
+-- ---------------------------------------------------------------------------
+DO $store$
+BEGIN
+    IF to_regprocedure('lt_prune_receipts()') IS NOT NULL THEN
+        GRANT EXECUTE ON FUNCTION lt_prune_receipts() TO lingotak_client, lingotak_admin;
+    END IF;
+    IF to_regclass('admin_commit_token') IS NOT NULL THEN
+        GRANT SELECT, INSERT, DELETE ON admin_commit_token TO lingotak_admin;
+    END IF;
+END
+$store$;
+
+-- ---------------------------------------------------------------------------
 -- lingotak-admin's columns (schema.sql, at its end): the exercise selection
 -- reads whether a code is withdrawn. The parked passwords of deactivated
 -- accounts stay out of the pupils' reach. A database whose schema.sql predates

@@ -207,7 +207,8 @@ CREATE TABLE IF NOT EXISTS error_report (
 -- trainer chose for that write. The insert and its receipt are stored by one
 -- statement, so a write whose answer was lost on the way is sent again without
 -- doubling its row: the receipt's key is taken, and row_id tells which row it
--- wrote. Receipts older than a month are pruned by the trainer itself.
+-- wrote. Receipts are kept 400 days, longer than a record may wait on a
+-- pupil's computer before it is sent (see lt_prune_receipts below).
 CREATE TABLE IF NOT EXISTS write_receipt (
     receipt     uuid PRIMARY KEY,
     row_id      bigint,
@@ -231,6 +232,39 @@ CREATE TABLE IF NOT EXISTS word_sound (
     sha256            bytea GENERATED ALWAYS AS (sha256(mp3)) STORED,
     made_at           timestamptz NOT NULL DEFAULT now(),
     PRIMARY KEY (word_exercise_id, kind)
+);
+
+-- Removes a small batch of receipts older than 400 days and returns how many.
+-- The trainer calls it with its first write on each connection, so pruning
+-- costs one short index scan now and then; parallel calls skip each other's
+-- rows. It runs with its owner's rights: the programs need no right to delete
+-- receipts, and can delete no other receipts than these.
+CREATE OR REPLACE FUNCTION lt_prune_receipts() RETURNS integer
+    LANGUAGE plpgsql
+    SECURITY DEFINER
+    SET search_path = public, pg_temp
+AS $prune$
+DECLARE
+    removed integer;
+BEGIN
+    DELETE FROM public.write_receipt
+    WHERE receipt IN (SELECT receipt FROM public.write_receipt
+                      WHERE written_at < now() - interval '400 days'
+                      ORDER BY written_at
+                      LIMIT 200
+                      FOR UPDATE SKIP LOCKED);
+    GET DIAGNOSTICS removed = ROW_COUNT;
+    RETURN removed;
+END
+$prune$;
+REVOKE ALL ON FUNCTION lt_prune_receipts() FROM PUBLIC;
+
+-- One row per change of the teachers' tool, written inside the change's own
+-- transaction under a random token. When the answer to COMMIT is lost, the tool
+-- looks for its token on a new connection: there, the change was stored.
+CREATE TABLE IF NOT EXISTS admin_commit_token (
+    token    uuid PRIMARY KEY,
+    made_at  timestamptz NOT NULL DEFAULT now()
 );
 
 -- ---------------------------------------------------------------------------

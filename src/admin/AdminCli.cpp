@@ -123,6 +123,10 @@ int runAdmin(const QStringList& args, QTextStream& out, QTextStream& err)
     } catch (const ConfigInvalid& e) {
         err << e.message() << u'\n';
         return Failed;
+    } catch (const DbCommitUnknownError& e) {
+        // Perhaps stored: never "nothing stored".
+        err << standardErrorText(e) << u'\n';
+        return Failed;
     } catch (const DbError& e) {
         if (e.sqlState() == "42501")
             err << missingRightsText(call.option(QStringLiteral("config")), e.message()) << u'\n';

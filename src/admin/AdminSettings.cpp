@@ -63,12 +63,12 @@ std::unique_ptr<Database> openAdminDatabase(const QString& path)
     // practice, a wait for another teacher's code lock); the tool waits a little longer,
     // so that the server's own message arrives.
     params.timeoutSeconds = StatementLimitSeconds + 5;
+    params.sessionSettings.append(
+        {QStringLiteral("statement_timeout"), QStringLiteral("%1s").arg(StatementLimitSeconds)});
     auto db = std::make_unique<Database>(QStringLiteral("lingotak-admin"));
     db->setParams(params);
     try {
         db->open();
-        db->exec(QStringLiteral("SELECT set_config('statement_timeout', ?, false)"),
-                 {QStringLiteral("%1s").arg(StatementLimitSeconds)});
     } catch (const LtError& e) {
         throw DbConnectionError(QStringLiteral("Keine Verbindung zur Datenbank %1 auf %2:%3: %4")
                                     .arg(params.database, params.host)

@@ -6,6 +6,8 @@
 #include "store/Database.h"
 #include "store/DbError.h"
 
+#include <QDir>
+
 namespace {
 
 bool sameText(const NewWord& a, const NewWord& b)
@@ -153,7 +155,17 @@ void ExerciseCatalogue::apply(const ExerciseSummary& exercise, const ExerciseCha
                  {change.title, exercise.id});
     if (!soundIds.isEmpty())
         sounds.store(m_db, tx, soundIds, soundFolder, archive);
-    tx.commit();
+    try {
+        tx.commit();
+    } catch (const DbCommitUnknownError& e) {
+        // Perhaps stored: the new sounds stay for the words that may have changed.
+        const QString kept = sounds.keepStaged();
+        throw DbCommitUnknownError(
+            kept.isEmpty() ? e.message()
+                           : e.message() + QStringLiteral(" Die neuen Klänge liegen in %1.")
+                                               .arg(QDir::toNativeSeparators(kept)),
+            e.sqlState());
+    }
 
     // A link that dropped just before COMMIT loses the transaction without an error.
     const QList<StoredWord> after = words(exercise.id);

@@ -64,7 +64,15 @@ CreatedExercise ExerciseCreator::create(const QList<NewWord>& words, const QStri
                                      : QFileInfo(archive).absoluteFilePath();
     sounds.store(m_db, tx, made.wordIds, made.soundFolder, made.archive);
 
-    tx.commit();
+    try {
+        tx.commit();
+    } catch (const DbCommitUnknownError& e) {
+        // Perhaps stored: the sounds stay for the exercise that may exist.
+        throw DbCommitUnknownError(
+            e.message() + QStringLiteral(" Code der Übung: %1; ihre Klänge liegen in %2.")
+                              .arg(made.code, QDir::toNativeSeparators(sounds.keepStaged())),
+            e.sqlState());
+    }
     // A link that dropped just before COMMIT loses the transaction without an error.
     const Rows check = m_db.exec(
         QStringLiteral(

@@ -81,3 +81,11 @@ void ExerciseSounds::publish()
     moveInto(m_staging->filePath(ArchiveName), m_archive);
     m_staging.reset();
 }
+
+QString ExerciseSounds::keepStaged()
+{
+    if (!m_staging)
+        return {};
+    m_staging->setAutoRemove(false);
+    return m_staging->path();
+}

@@ -34,6 +34,10 @@ public:
     // what could not be put there.
     void publish();
 
+    // When the outcome of COMMIT is unknown: the staged files stay where they are (the
+    // words may exist); returns their folder.
+    QString keepStaged();
+
 private:
     struct Spoken
     {

@@ -83,9 +83,9 @@ ExerciseMistakes MistakeReport::load(const QString& code, const QDate& from, con
     r.code = code.trimmed().toUpper();
     r.from = from;
     r.to = to;
-    Rows lesson = m_db.exec(QStringLiteral("SELECT * FROM lesson_to_code WHERE code = ? "
-                                           "ORDER BY lesson_to_code_id LIMIT 1"),
-                            {r.code});
+    Rows lesson = m_db.execRepeatable(QStringLiteral("SELECT * FROM lesson_to_code WHERE code = ? "
+                                                     "ORDER BY lesson_to_code_id LIMIT 1"),
+                                      {r.code});
     if (lesson.isEmpty())
         throw InputRejected(QStringLiteral("Den Übungscode „%1“ gibt es nicht.").arg(r.code));
     r.lessonId = lesson.integer(QStringLiteral("lesson_to_code_id"));
@@ -102,12 +102,12 @@ ExerciseMistakes MistakeReport::load(const QString& code, const QDate& from, con
         practisedSql += QStringLiteral(" AND date_in <= ?::date");
         values.append(to);
     }
-    r.practised = m_db.exec(practisedSql, values).integer(QStringLiteral("pupils"));
+    r.practised = m_db.execRepeatable(practisedSql, values).integer(QStringLiteral("pupils"));
 
-    Rows words =
-        m_db.exec(QStringLiteral("SELECT word_exercise_id, word_english, word_german FROM "
-                                 "word_exercise WHERE lesson = ? ORDER BY word_exercise_id"),
-                  {r.lessonId});
+    Rows words = m_db.execRepeatable(
+        QStringLiteral("SELECT word_exercise_id, word_english, word_german FROM "
+                       "word_exercise WHERE lesson = ? ORDER BY word_exercise_id"),
+        {r.lessonId});
     QHash<int, qsizetype> index;
     for (; !words.atEnd(); words.next()) {
         WordMistakes w;
@@ -121,7 +121,7 @@ ExerciseMistakes MistakeReport::load(const QString& code, const QDate& from, con
 
     QVariantList stageValues{r.lessonId};
     const QString stageRange = rangeCondition(from, to, stageValues);
-    Rows stages = m_db.exec(
+    Rows stages = m_db.execRepeatable(
         QStringLiteral(
             "SELECT l.word_exercise_id, l.exercise_level, count(DISTINCT l.usr_data_id) AS "
             "pupils, count(*) AS answers FROM usr_running_login l "
@@ -139,12 +139,12 @@ ExerciseMistakes MistakeReport::load(const QString& code, const QDate& from, con
 
     QVariantList formValues{r.lessonId};
     const QString formRange = rangeCondition(from, to, formValues);
-    Rows forms =
-        m_db.exec(QStringLiteral("SELECT l.word_exercise_id, l.usr_input, count(*) AS answers, "
-                                 "count(DISTINCT l.usr_data_id) AS pupils FROM usr_running_login l "
-                                 "WHERE l.type_exercise_id = ?%1 GROUP BY 1, 2")
-                      .arg(formRange),
-                  formValues);
+    Rows forms = m_db.execRepeatable(
+        QStringLiteral("SELECT l.word_exercise_id, l.usr_input, count(*) AS answers, "
+                       "count(DISTINCT l.usr_data_id) AS pupils FROM usr_running_login l "
+                       "WHERE l.type_exercise_id = ?%1 GROUP BY 1, 2")
+            .arg(formRange),
+        formValues);
     for (; !forms.atEnd(); forms.next()) {
         const auto it = index.constFind(forms.integer(QStringLiteral("word_exercise_id")));
         if (it == index.cend())

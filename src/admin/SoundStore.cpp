@@ -75,10 +75,11 @@ int loadSoundFolder(Database& db, const QString& folder)
         data.append(mp3);
         ids.append(QString::number(f.wordId));
     }
-    Rows unknown = db.exec(QStringLiteral("SELECT id FROM unnest(?::integer[]) AS wanted(id) "
-                                          "WHERE NOT EXISTS (SELECT 1 FROM word_exercise w "
-                                          "WHERE w.word_exercise_id = wanted.id) ORDER BY id"),
-                           {QStringLiteral("{%1}").arg(ids.join(u','))});
+    Rows unknown =
+        db.execRepeatable(QStringLiteral("SELECT id FROM unnest(?::integer[]) AS wanted(id) "
+                                         "WHERE NOT EXISTS (SELECT 1 FROM word_exercise w "
+                                         "WHERE w.word_exercise_id = wanted.id) ORDER BY id"),
+                          {QStringLiteral("{%1}").arg(ids.join(u','))});
     QStringList missing;
     for (unknown.first(); !unknown.atEnd(); unknown.next())
         missing.append(unknown.text(QStringLiteral("id")));

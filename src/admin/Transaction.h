@@ -9,6 +9,10 @@ class Database;
 // destruction unless commit() ran. Writes go through write(), whose statement holds
 // guard(): the connection re-opens itself after a dropped link, and a write sent to
 // a fresh connection would otherwise commit on its own, outside this transaction.
+//
+// The transaction writes a token row (admin_commit_token) of its own. When the answer
+// to COMMIT is lost, commit() looks on a new connection whether the token is there,
+// and so tells truthfully whether the change was stored.
 class Transaction
 {
 public:
@@ -25,13 +29,28 @@ public:
     // id; throws DbError when it returns no row, which means the transaction is gone.
     int write(const QString& sql, QVariantList values);
 
+    // Returns when the change is stored, also when only the check after a lost answer
+    // found it so (answerLost() then says so). Throws DbError when it is surely not
+    // stored, DbCommitUnknownError when not even the check could tell: then nothing
+    // made for the change may be thrown away.
     void commit();
+    bool answerLost() const { return m_answerLost; }
 
 private:
-    void begin();
-    void end(const QString& statement);
+    enum class Outcome
+    {
+        Stored,
+        NotStored,
+        Unknown
+    };
+    Outcome lookForToken() const;
 
     Database& m_db;
     QString m_token;
+    // The server's transaction id and session, for the check after a lost answer.
+    QString m_xact;
+    int m_pid = 0;
+    QString m_sessionStart;
     bool m_done = false;
+    bool m_answerLost = false;
 };

@@ -86,7 +86,7 @@ void SoundSupply::Job::run()
             Database db(QStringLiteral("sounds"));
             db.setParams(params);
             ++g_fetches;
-            Rows rows = db.exec(
+            Rows rows = db.execRepeatable(
                 QStringLiteral(
                     "SELECT s.word_exercise_id AS id, s.kind, encode(s.sha256, 'hex') AS digest, "
                     "encode(s.mp3, 'base64') AS mp3 FROM word_sound s "

@@ -146,7 +146,14 @@ ConnectionParams connectionParams(const AppSettings& settings)
 {
     ConnectionParams params;
     params.host = settings.strDBServer;
-    params.port = parsePort(settings.strDBPort);
+    // Several servers (DBHost "primary,standby") may have a port each: "5432,5433".
+    if (settings.strDBPort.contains(u',')) {
+        for (const QString& port : settings.strDBPort.split(u','))
+            params.ports.append(parsePort(port.trimmed()));
+        params.port = params.ports.constFirst();
+    } else {
+        params.port = parsePort(settings.strDBPort);
+    }
     params.database = settings.strDBName;
     params.user = settings.strDBUser;
     params.password = settings.strDBPass;

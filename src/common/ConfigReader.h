@@ -26,6 +26,8 @@ int parsePort(const QString& text);
 
 // The connection the settings name (DBHost, DBPort, DBName, DBUser, DBPass, DBTimeout,
 // DBSSLMode, DBSSLRootCert).
+// DBHost may name several servers separated by commas (the connection goes to the
+// one that takes writes), and DBPort one port for all or one per server.
 // Throws ConvertError for a port that is not a plain number.
 ConnectionParams connectionParams(const AppSettings& settings);
 

@@ -51,7 +51,7 @@ int returnedKey(qint64 key)
 
 std::optional<int> ExerciseStore::findExercise(const QString& code)
 {
-    const Rows rows = m_db.exec(SqlFindExercise, {code});
+    const Rows rows = m_db.execRepeatable(SqlFindExercise, {code});
     if (rows.isEmpty())
         return std::nullopt;
     return rows.integer(QStringLiteral("lesson_to_code_id"));
@@ -59,18 +59,18 @@ std::optional<int> ExerciseStore::findExercise(const QString& code)
 
 void ExerciseStore::recordSelection(int usrLoginId, int lessonToCodeId)
 {
-    m_db.exec(SqlRecordSelection, {lessonToCodeId, usrLoginId});
+    m_db.execRepeatable(SqlRecordSelection, {lessonToCodeId, usrLoginId});
 }
 
 bool ExerciseStore::exerciseDone(int usrDataId, int lessonToCodeId)
 {
-    return m_db.exec(SqlExerciseDone, {usrDataId, lessonToCodeId})
+    return m_db.execRepeatable(SqlExerciseDone, {usrDataId, lessonToCodeId})
         .boolean(QStringLiteral("exercise_done"));
 }
 
 QList<WordEntry> ExerciseStore::loadWords(int lessonToCodeId, int limit)
 {
-    Rows rows = m_db.exec(SqlLoadWords, {lessonToCodeId, limit});
+    Rows rows = m_db.execRepeatable(SqlLoadWords, {lessonToCodeId, limit});
     QList<WordEntry> words;
     words.reserve(rows.count());
     for (rows.first(); !rows.atEnd(); rows.next()) {
@@ -96,8 +96,8 @@ int ExerciseStore::insertProgressStart(int usrLoginId, int usrDataId, int exerci
 bool ExerciseStore::updateProgressEnd(int progressId, int usrLoginId, int usrDataId, int exerciseId,
                                       int editWords, int wrongCount, const QDateTime& now)
 {
-    return !m_db.exec(SqlUpdateProgressEnd,
-                      {usrLoginId, usrDataId, exerciseId, editWords, wrongCount, now, progressId})
+    return !m_db.execRepeatable(SqlUpdateProgressEnd, {usrLoginId, usrDataId, exerciseId, editWords,
+                                                       wrongCount, now, progressId})
                 .isEmpty();
 }
 

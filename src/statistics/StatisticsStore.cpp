@@ -19,7 +19,7 @@ DayValues StatisticsStore::dayValues(int userId, QDate day)
     // exercises that day must not count its wrong answers twice. Only the pupil's own
     // wrong-answer rows count. Both parts read only indexes
     // (usr_running_exercise_user_day_cover_idx, usr_running_login_user_login_level_idx).
-    const Rows row = m_db.exec(
+    const Rows row = m_db.execRepeatable(
         QStringLiteral("SELECT (SELECT COALESCE(SUM(p.edit_words), 0) FROM usr_running_exercise p "
                        "        WHERE p.usr_data_id = ? AND p.exercise_done AND p.date_in = ?) "
                        "       AS word_count, "
@@ -54,12 +54,12 @@ std::optional<QDate> StatisticsStore::latestPracticeDayAfter(int userId, QDate d
 std::optional<QDate> StatisticsStore::practiceDay(const QString& dayCondition, int userId,
                                                   QDate day)
 {
-    Rows rows =
-        m_db.exec(QStringLiteral("SELECT date_in FROM usr_running_exercise "
-                                 "WHERE usr_data_id = ? AND exercise_done AND edit_words > 0 "
-                                 "AND ") +
-                      dayCondition + QStringLiteral(" ORDER BY date_in DESC LIMIT 1"),
-                  {userId, day});
+    Rows rows = m_db.execRepeatable(
+        QStringLiteral("SELECT date_in FROM usr_running_exercise "
+                       "WHERE usr_data_id = ? AND exercise_done AND edit_words > 0 "
+                       "AND ") +
+            dayCondition + QStringLiteral(" ORDER BY date_in DESC LIMIT 1"),
+        {userId, day});
     if (rows.isEmpty())
         return std::nullopt;
     return rows.date(QStringLiteral("date_in"));
@@ -70,7 +70,7 @@ std::array<QList<WrongWord>, 3> StatisticsStore::wrongWords(int userId, QDate fi
     // All three stages in one statement. Distinct pairs first, the word joined
     // afterwards: one line per input and word. The pupil's logins in the range and
     // their wrong answers come from indexes alone, however many years the range spans.
-    Rows rows = m_db.exec(
+    Rows rows = m_db.execRepeatable(
         QStringLiteral(
             "SELECT pairs.exercise_level, pairs.usr_input, w.word_english "
             "FROM (SELECT DISTINCT l.exercise_level, l.usr_input, l.word_exercise_id "

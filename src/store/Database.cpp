@@ -1,328 +1,43 @@
 #include "store/Database.h"
 
+#include "store/Attempt.h"
+#include "store/Connector.h"
 #include "store/DbError.h"
+#include "store/PgValues.h"
+#include "store/Receipts.h"
 #include "store/SocketWait.h"
+#include "store/SqlText.h"
 
-#include <QByteArrayList>
-#include <QDateTime>
-#include <QFile>
-#include <QList>
 #include <libpq-fe.h>
 #include <poll.h>
 
-#include <chrono>
-#include <future>
-#include <memory>
-#include <thread>
-
 namespace {
 
-// Type ids of the PostgreSQL catalogue (pg_type) that values are read and sent as.
-constexpr Oid BoolOid = 16;
-constexpr Oid Int8Oid = 20;
-constexpr Oid Int2Oid = 21;
-constexpr Oid Int4Oid = 23;
-constexpr Oid OidOid = 26;
-constexpr Oid Float4Oid = 700;
-constexpr Oid Float8Oid = 701;
-constexpr Oid DateOid = 1082;
-constexpr Oid TimeOid = 1083;
-constexpr Oid TimestampOid = 1114;
-constexpr Oid TimestampTzOid = 1184;
-constexpr Oid NumericOid = 1700;
-constexpr Oid UuidOid = 2950;
-
-// The first pause after a lost link; each further one doubles, up to the longest.
+// The first pause after a lost link or a passing refusal; each further one doubles,
+// up to the longest.
 constexpr int FirstPauseMs = 50;
 constexpr int LongestPauseMs = 1000;
-
-// PQcancel has no time limit of its own; it runs on a helper thread and gets this long.
-constexpr int CancelWaitMs = 1000;
 
 const QString TransactionLostText = QStringLiteral(
     "Die Verbindung zur Datenbank ist während einer Transaktion abgebrochen; der Server hat "
     "die Transaktion zurückgenommen");
+const QString LinkLostText =
+    QStringLiteral("Die Verbindung zur Datenbank ist abgebrochen, bevor ihre Antwort kam");
+const QString CommitUnknownText = QStringLiteral(
+    "Die Verbindung zur Datenbank ist abgebrochen, nachdem die Transaktion zum Speichern "
+    "abgeschickt war; ob der Server sie gespeichert hat, ist unbekannt");
 
-bool isIdentifierChar(QChar c)
+QString deadlineText(int seconds)
 {
-    return c.isLetterOrNumber() || c == u'_';
+    return QStringLiteral("Die Datenbank hat nicht innerhalb von %1 Sekunden geantwortet")
+        .arg(seconds);
 }
 
-// The statement's first word in upper case, comments and blanks before it skipped.
-QString leadingKeyword(const QString& sql)
+// A refusal that passes by itself is waited out. A statement the server cancelled
+// (its time limit) would only meet the limit again, so that one is reported.
+bool isPassingRefusal(const QByteArray& sqlState)
 {
-    qsizetype i = 0;
-    const qsizetype n = sql.size();
-    while (i < n) {
-        if (sql.at(i).isSpace() || sql.at(i) == u'(') {
-            ++i;
-        } else if (sql.mid(i, 2) == QStringLiteral("--")) {
-            while (i < n && sql.at(i) != u'\n')
-                ++i;
-        } else if (sql.mid(i, 2) == QStringLiteral("/*")) {
-            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-        } else {
-            break;
-        }
-    }
-    qsizetype end = i;
-    while (end < n && isIdentifierChar(sql.at(end)))
-        ++end;
-    return sql.mid(i, end - i).toUpper();
-}
-
-// Replaces each "?" outside literals, quoted names, dollar quotes and comments by
-// $1, $2, ... and counts them.
-QByteArray numberedPlaceholders(const QString& sql, int& count)
-{
-    QString out;
-    out.reserve(sql.size() + 16);
-    count = 0;
-    const qsizetype n = sql.size();
-    qsizetype i = 0;
-    auto copyUntil = [&](qsizetype end) {
-        out += QStringView(sql).mid(i, end - i);
-        i = end;
-    };
-    while (i < n) {
-        const QChar c = sql.at(i);
-        const QChar next = i + 1 < n ? sql.at(i + 1) : QChar();
-        if (c == u'\'') {
-            const bool backslashes = i > 0 && (sql.at(i - 1) == u'E' || sql.at(i - 1) == u'e') &&
-                                     (i < 2 || !isIdentifierChar(sql.at(i - 2)));
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (backslashes && sql.at(j) == u'\\') {
-                    j += 2;
-                } else if (sql.at(j) == u'\'') {
-                    if (j + 1 < n && sql.at(j + 1) == u'\'') {
-                        j += 2;
-                    } else {
-                        ++j;
-                        break;
-                    }
-                } else {
-                    ++j;
-                }
-            }
-            copyUntil(qMin(j, n));
-        } else if (c == u'"') {
-            const qsizetype end = sql.indexOf(u'"', i + 1);
-            copyUntil(end < 0 ? n : end + 1);
-        } else if (c == u'-' && next == u'-') {
-            const qsizetype end = sql.indexOf(u'\n', i);
-            copyUntil(end < 0 ? n : end + 1);
-        } else if (c == u'/' && next == u'*') {
-            int depth = 0;
-            qsizetype j = i;
-            while (j < n) {
-                if (sql.mid(j, 2) == QStringLiteral("/*")) {
-                    ++depth;
-                    j += 2;
-                } else if (sql.mid(j, 2) == QStringLiteral("*/")) {
-                    j += 2;
-                    if (--depth == 0)
-                        break;
-                } else {
-                    ++j;
-                }
-            }
-            copyUntil(j);
-        } else if (c == u'$' && (i == 0 || !isIdentifierChar(sql.at(i - 1))) &&
-                   (next == u'$' || (next.isLetter() || next == u'_'))) {
-            qsizetype j = i + 1;
-            while (j < n && isIdentifierChar(sql.at(j)))
-                ++j;
-            if (j < n && sql.at(j) == u'$') {
-                const QString tag = sql.mid(i, j - i + 1);
-                const qsizetype close = sql.indexOf(tag, j + 1);
-                copyUntil(close < 0 ? n : close + tag.size());
-            } else {
-                copyUntil(j);
-            }
-        } else if (c == u'?') {
-            out += u'$' + QString::number(++count);
-            ++i;
-        } else {
-            out += c;
-            ++i;
-        }
-    }
-    return out.toUtf8();
-}
-
-// Refuses text that PostgreSQL cannot store, before anything is sent.
-void checkStorable(const QString& text)
-{
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c.unicode() == 0)
-            throw DbInputError(QStringLiteral("Der Text enthält ein Nullzeichen (U+0000), das die "
-                                              "Datenbank nicht speichern kann"));
-        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
-            ++i;
-        } else if (c.isSurrogate()) {
-            throw DbInputError(QStringLiteral(
-                "Der Text enthält ein ungültiges Zeichen (ein halbes UTF-16-Ersatzzeichenpaar), "
-                "das die Datenbank nicht speichern kann"));
-        }
-    }
-}
-
-struct Param
-{
-    QByteArray text;
-    Oid type = 0; // 0: the server infers the type from the statement
-    bool null = false;
-};
-
-Param encode(const QVariant& value)
-{
-    if (!value.isValid() || value.isNull())
-        return {{}, 0, true};
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return {value.toBool() ? "t" : "f", BoolOid};
-    case QMetaType::Int:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return {QByteArray::number(value.toInt()), Int4Oid};
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-        return {QByteArray::number(value.toLongLong()), Int8Oid};
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-        return {QByteArray::number(value.toULongLong()), NumericOid};
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return {QByteArray::number(value.toDouble(), 'g', 17), Float8Oid};
-    case QMetaType::QDateTime:
-        // The program writes its times as local wall-clock time, whatever offset a
-        // value carries.
-        return {value.toDateTime()
-                    .toLocalTime()
-                    .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
-                    .toLatin1()};
-    case QMetaType::QDate:
-        return {value.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1()};
-    case QMetaType::QTime:
-        return {value.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1()};
-    case QMetaType::QUuid:
-        return {value.toUuid().toByteArray(QUuid::WithoutBraces), UuidOid};
-    default: {
-        const QString text = value.typeId() == QMetaType::QByteArray
-                                 ? QString::fromUtf8(value.toByteArray())
-                                 : value.toString();
-        checkStorable(text);
-        return {text.toUtf8()};
-    }
-    }
-}
-
-int digits(const char*& p, int count)
-{
-    int v = 0;
-    for (int i = 0; i < count && *p >= '0' && *p <= '9'; ++i, ++p)
-        v = v * 10 + (*p - '0');
-    return v;
-}
-
-// "HH:MM:SS[.ffffff][+HH[:MM[:SS]]]" after a date; the offset in seconds, if any.
-QDateTime readTimestamp(const char* text, bool withZone)
-{
-    const char* p = text;
-    const int year = digits(p, 4);
-    if (*p++ != '-')
-        return {}; // infinity, or a year beyond four digits
-    const int month = digits(p, 2);
-    ++p;
-    const int day = digits(p, 2);
-    if (*p++ != ' ')
-        return {};
-    const int hour = digits(p, 2);
-    ++p;
-    const int minute = digits(p, 2);
-    ++p;
-    const int second = digits(p, 2);
-    qint64 micros = 0;
-    if (*p == '.') {
-        ++p;
-        int scale = 100000;
-        while (*p >= '0' && *p <= '9') {
-            micros += (*p++ - '0') * scale;
-            scale /= 10;
-        }
-    }
-    int offset = 0;
-    if (*p == '+' || *p == '-') {
-        const int sign = *p++ == '-' ? -1 : 1;
-        offset = digits(p, 2) * 3600;
-        if (*p == ':') {
-            ++p;
-            offset += digits(p, 2) * 60;
-        }
-        if (*p == ':') {
-            ++p;
-            offset += digits(p, 2);
-        }
-        offset *= sign;
-    }
-    if (*p != '\0')
-        return {}; // BC dates
-    const QDate date(year, month, day);
-    const QTime time(hour, minute, second);
-    if (withZone) {
-        return QDateTime(date, time, Qt::OffsetFromUTC, offset)
-            .addMSecs((micros + 500) / 1000)
-            .toLocalTime();
-    }
-    return QDateTime(date, time).addMSecs((micros + 500) / 1000);
-}
-
-QVariant decode(const char* text, int length, Oid type)
-{
-    switch (type) {
-    case BoolOid:
-        return text[0] == 't';
-    case Int2Oid:
-    case Int4Oid:
-        return QByteArray::fromRawData(text, length).toInt();
-    case Int8Oid:
-    case OidOid:
-        return QByteArray::fromRawData(text, length).toLongLong();
-    case Float4Oid:
-    case Float8Oid:
-    case NumericOid:
-        return QByteArray::fromRawData(text, length).toDouble();
-    case DateOid:
-        return QDate::fromString(QString::fromLatin1(text, length), Qt::ISODate);
-    case TimeOid:
-        return QTime::fromString(QString::fromLatin1(text, length), Qt::ISODateWithMs);
-    case TimestampOid:
-        return readTimestamp(text, false);
-    case TimestampTzOid:
-        return readTimestamp(text, true);
-    default:
-        return QString::fromUtf8(text, length);
-    }
-}
-
-QString trimmedText(const char* text)
-{
-    return QString::fromUtf8(text).trimmed();
-}
-
-// States after which the server has ended, or is about to end, the session.
-bool isConnectionState(const QByteArray& sqlState)
-{
-    return sqlState.startsWith("08") || sqlState == "57P01" || sqlState == "57P02" ||
-           sqlState == "57P03";
+    return DbError::isTemporarySqlState(sqlState) && sqlState != "57014";
 }
 
 struct BusyFlag
@@ -330,26 +45,6 @@ struct BusyFlag
     explicit BusyFlag(bool& flag) : m_flag(flag) { m_flag = true; }
     ~BusyFlag() { m_flag = false; }
     bool& m_flag;
-};
-
-} // namespace
-
-struct Database::Statement
-{
-    QByteArray sql;
-    QString keyword;
-    QList<Param> params;
-};
-
-namespace {
-
-// Outcomes of one attempt at a statement on an open connection.
-enum class Outcome
-{
-    Done,
-    LostUnsent,
-    LostSent,
-    TimedOut
 };
 
 } // namespace
@@ -366,11 +61,17 @@ void Database::setParams(const ConnectionParams& params)
     m_params = params;
 }
 
+void Database::setClaim(const QByteArray& claim)
+{
+    m_claim = claim;
+}
+
 void Database::open()
 {
     if (m_busy)
         throw DbError(
-            QStringLiteral("Die Datenbankverbindung ist noch mit einer Anweisung beschäftigt"));
+            QStringLiteral("Die Datenbankverbindung ist noch mit einer Anweisung beschäftigt"),
+            QByteArrayLiteral("55006"));
     BusyFlag busy(m_busy);
     drop();
     m_transactionLost = false;
@@ -396,108 +97,25 @@ void Database::drop()
     }
     m_prepared.clear();
     m_inTransaction = false;
-}
-
-void Database::cancelAndDrop()
-{
-    if (!m_conn)
-        return;
-    if (PGcancel* cancel = PQgetCancel(m_conn)) {
-        // A stalled link may swallow the cancel request as well: it gets a short while
-        // on a thread of its own and is then left to finish or fail alone.
-        auto done = std::make_shared<std::promise<void>>();
-        std::future<void> finished = done->get_future();
-        std::thread([cancel, done] {
-            char error[256];
-            PQcancel(cancel, error, sizeof error);
-            PQfreeCancel(cancel);
-            done->set_value();
-        }).detach();
-        idleUntil(QDeadlineTimer(CancelWaitMs), [&finished] {
-            return finished.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-        });
-    }
-    drop();
+    m_transactionClaim.clear();
 }
 
 void Database::connect(const QDeadlineTimer& deadline)
 {
-    QDeadlineTimer attemptDeadline(qint64(qMax(1, m_params.connectTimeoutSeconds)) * 1000);
-    if (deadline.deadline() < attemptDeadline.deadline())
-        attemptDeadline = deadline;
-
-    const QByteArray host = m_params.host.toUtf8();
-    const QByteArray port = QByteArray::number(m_params.port);
-    const QByteArray dbname = m_params.database.toUtf8();
-    const QByteArray user = m_params.user.toUtf8();
-    const QByteArray password = m_params.password.toUtf8();
-    // libpq passes over empty values, which leaves these to its defaults.
-    const QByteArray sslMode = m_params.sslMode.toUtf8();
-    const QByteArray sslRootCert = QFile::encodeName(m_params.sslRootCert);
-    const QByteArray connectTimeout = QByteArray::number(qMax(1, m_params.connectTimeoutSeconds));
-    // Data that the peer does not acknowledge within the deadline ends the link.
-    const QByteArray userTimeout = QByteArray::number(qMax(1, m_params.timeoutSeconds) * 1000);
-    // Keepalives notice a dead peer while the connection is idle, within about a minute.
-    const char* keywords[] = {"host",
-                              "port",
-                              "dbname",
-                              "user",
-                              "password",
-                              "sslmode",
-                              "sslrootcert",
-                              "connect_timeout",
-                              "client_encoding",
-                              "options",
-                              "application_name",
-                              "keepalives",
-                              "keepalives_idle",
-                              "keepalives_interval",
-                              "keepalives_count",
-                              "tcp_user_timeout",
-                              nullptr};
-    const char* values[] = {host.constData(),
-                            port.constData(),
-                            dbname.constData(),
-                            user.constData(),
-                            password.constData(),
-                            sslMode.constData(),
-                            sslRootCert.constData(),
-                            connectTimeout.constData(),
-                            "UTF8",
-                            "-c DateStyle=ISO,YMD",
-                            "Lingotak",
-                            "1",
-                            "30",
-                            "10",
-                            "3",
-                            userTimeout.constData(),
-                            nullptr};
-    PGconn* conn = PQconnectStartParams(keywords, values, 0);
-    if (!conn)
-        throw DbConnectionError(QStringLiteral("Für die Datenbankverbindung fehlt der Speicher"));
-    const qint64 limitMs = attemptDeadline.remainingTime();
-    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
-    while (PQstatus(conn) != CONNECTION_BAD && state != PGRES_POLLING_OK &&
-           state != PGRES_POLLING_FAILED) {
-        if (!waitForSocket(PQsocket(conn), state == PGRES_POLLING_WRITING, attemptDeadline)) {
-            PQfinish(conn);
-            throw DbConnectionError(
-                QStringLiteral("Die Datenbank hat nicht innerhalb von %1 Sekunden geantwortet")
-                    .arg((limitMs + 999) / 1000));
-        }
-        state = PQconnectPoll(conn);
-    }
-    if (PQstatus(conn) != CONNECTION_OK) {
-        const QString error = trimmedText(PQerrorMessage(conn));
-        PQfinish(conn);
-        throw DbConnectionError(error);
-    }
-    PQsetnonblocking(conn, 1);
-    // Server notices would go to standard error; the program keeps no log but its table.
-    PQsetNoticeProcessor(
-        conn, [](void*, const char*) {}, nullptr);
-    m_conn = conn;
+    m_conn = Connector::open(m_params, deadline);
+    // A session the server ends while it is idle (a restart, a terminated backend)
+    // gets a last message before the link closes; libpq hands it over as a notice.
+    m_serverEnding = false;
+    PQsetNoticeReceiver(
+        m_conn,
+        [](void* ending, const PGresult* notice) {
+            const char* severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
+            if (severity && (qstrcmp(severity, "FATAL") == 0 || qstrcmp(severity, "PANIC") == 0))
+                *static_cast<bool*>(ending) = true;
+        },
+        &m_serverEnding);
     m_inTransaction = false;
+    m_transactionClaim.clear();
 }
 
 bool Database::idleLinkAlive()
@@ -507,185 +125,50 @@ bool Database::idleLinkAlive()
     // An idle connection receives nothing unless the server says goodbye (a restart,
     // a terminated session) or the link ends; either is noticed here, before the
     // statement is sent, so that any statement may go to a new connection instead.
-    pollfd p{PQsocket(m_conn), POLLIN, 0};
-    if (poll(&p, 1, 0) > 0) {
+    // The server's goodbye (an error message) and the end of the link may come in two
+    // reads; each read that finds something is followed by another look.
+    for (int look = 0; look < 4; ++look) {
+        pollfd p{PQsocket(m_conn), POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0)
+            break;
         if (!PQconsumeInput(m_conn))
             return false;
         while (PGnotify* notice = PQnotifies(m_conn))
             PQfreemem(notice);
     }
-    return PQstatus(m_conn) == CONNECTION_OK;
+    return PQstatus(m_conn) == CONNECTION_OK && !m_serverEnding;
 }
 
-namespace {
-
-struct Refusal
-{
-    QString text;
-    QByteArray sqlState;
-    QByteArray constraint;
-};
-
-} // namespace
-
-// One try on the open connection: send, wait for every result, convert the rows.
-// Throws DbError when the server refuses the statement.
-static Outcome collect(PGconn* conn, const QDeadlineTimer& deadline, Rows& rows, QString& lostText,
-                       Refusal& refusal);
-
-// One try on the open connection: prepare the statement unless this connection has
-// it already, run it, wait for every result, convert the rows. A refusal of the
-// server is handed back in refusal.
-static Outcome attemptOn(PGconn* conn, const QByteArray& sql, const QByteArray& name, bool prepare,
-                         int paramCount, const Oid* types, const char* const* values,
-                         const QDeadlineTimer& deadline, Rows& rows, QString& lostText,
-                         Refusal& refusal)
-{
-    if (prepare) {
-        if (!PQsendPrepare(conn, name.constData(), sql.constData(), paramCount, types)) {
-            lostText = trimmedText(PQerrorMessage(conn));
-            if (PQstatus(conn) == CONNECTION_BAD)
-                return Outcome::LostUnsent;
-            refusal.text = lostText;
-            return Outcome::Done;
-        }
-        const Outcome prepared = collect(conn, deadline, rows, lostText, refusal);
-        if (prepared == Outcome::LostSent)
-            return Outcome::LostUnsent; // preparing changes nothing
-        if (prepared != Outcome::Done || !refusal.text.isEmpty() || !refusal.sqlState.isEmpty())
-            return prepared;
-    }
-    if (!PQsendQueryPrepared(conn, name.constData(), paramCount, values, nullptr, nullptr, 0)) {
-        lostText = trimmedText(PQerrorMessage(conn));
-        if (PQstatus(conn) == CONNECTION_BAD)
-            return Outcome::LostUnsent;
-        refusal.text = lostText;
-        return Outcome::Done;
-    }
-    return collect(conn, deadline, rows, lostText, refusal);
-}
-
-// Sends what is queued and waits for every result of it.
-static Outcome collect(PGconn* conn, const QDeadlineTimer& deadline, Rows& rows, QString& lostText,
-                       Refusal& refusal)
-{
-    for (;;) {
-        const int flushed = PQflush(conn);
-        if (flushed == 0)
-            break;
-        if (flushed < 0) {
-            // Sync, the last message, did not leave: the server commits nothing of it.
-            lostText = trimmedText(PQerrorMessage(conn));
-            return Outcome::LostUnsent;
-        }
-        if (!waitForSocket(PQsocket(conn), true, deadline))
-            return Outcome::TimedOut;
-    }
-
-    QStringList columns;
-    QList<QVariantList> data;
-    for (;;) {
-        while (PQisBusy(conn)) {
-            if (!waitForSocket(PQsocket(conn), false, deadline))
-                return Outcome::TimedOut;
-            if (!PQconsumeInput(conn))
-                break;
-        }
-        if (PQstatus(conn) == CONNECTION_BAD) {
-            lostText = trimmedText(PQerrorMessage(conn));
-            return Outcome::LostSent;
-        }
-        PGresult* result = PQgetResult(conn);
-        if (!result)
-            break;
-        switch (PQresultStatus(result)) {
-        case PGRES_TUPLES_OK: {
-            const int fields = PQnfields(result);
-            const int count = PQntuples(result);
-            columns.clear();
-            data.clear();
-            data.reserve(count);
-            QList<Oid> types;
-            for (int f = 0; f < fields; ++f) {
-                columns.append(QString::fromUtf8(PQfname(result, f)));
-                types.append(PQftype(result, f));
-            }
-            for (int r = 0; r < count; ++r) {
-                QVariantList row;
-                row.reserve(fields);
-                for (int f = 0; f < fields; ++f) {
-                    if (PQgetisnull(result, r, f))
-                        row.append(QVariant());
-                    else
-                        row.append(decode(PQgetvalue(result, r, f), PQgetlength(result, r, f),
-                                          types.at(f)));
-                }
-                data.append(std::move(row));
-            }
-            break;
-        }
-        case PGRES_COMMAND_OK:
-        case PGRES_EMPTY_QUERY:
-            break;
-        default:
-            if (refusal.text.isEmpty() && refusal.sqlState.isEmpty()) {
-                const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
-                refusal.text =
-                    primary ? trimmedText(primary) : trimmedText(PQresultErrorMessage(result));
-                if (refusal.text.isEmpty())
-                    refusal.text = trimmedText(PQerrorMessage(conn));
-                refusal.sqlState = PQresultErrorField(result, PG_DIAG_SQLSTATE);
-                refusal.constraint = PQresultErrorField(result, PG_DIAG_CONSTRAINT_NAME);
-            }
-            break;
-        }
-        PQclear(result);
-    }
-    if (PQstatus(conn) == CONNECTION_BAD || isConnectionState(refusal.sqlState)) {
-        lostText = refusal.text.isEmpty() ? trimmedText(PQerrorMessage(conn)) : refusal.text;
-        refusal = {};
-        return Outcome::LostSent;
-    }
-    rows = Rows(std::move(columns), std::move(data));
-    return Outcome::Done;
-}
-
-Rows Database::run(const Statement& statement, Repeat repeat)
+Rows Database::run(const SqlStatement& s, Repeat repeat)
 {
     if (m_busy)
         throw DbError(
-            QStringLiteral("Die Datenbankverbindung ist noch mit einer Anweisung beschäftigt"));
+            QStringLiteral("Die Datenbankverbindung ist noch mit einer Anweisung beschäftigt"),
+            QByteArrayLiteral("55006"));
     BusyFlag busy(m_busy);
-    m_lastSqlState.clear();
     m_lastConstraint.clear();
 
+    const bool opens = SqlText::opensTransaction(s.keyword);
+    const bool commits = SqlText::commitsTransaction(s.keyword);
+    const bool aborts = SqlText::abortsTransaction(s.keyword);
     if (m_transactionLost) {
-        const QString& word = statement.keyword;
-        if (word == QStringLiteral("ROLLBACK") || word == QStringLiteral("ABORT")) {
+        if (aborts) {
             m_transactionLost = false;
             return {}; // the server has rolled back already
         }
-        if (word != QStringLiteral("BEGIN") && word != QStringLiteral("START")) {
-            if (word == QStringLiteral("COMMIT") || word == QStringLiteral("END"))
+        if (!opens) {
+            if (commits)
                 m_transactionLost = false;
-            throw DbConnectionError(TransactionLostText);
+            throw DbConnectionError(TransactionLostText, QByteArrayLiteral("08006"));
         }
         m_transactionLost = false;
     }
 
-    const int count = int(statement.params.size());
-    QList<Oid> types(count);
-    QList<const char*> values(count);
-    for (int i = 0; i < count; ++i) {
-        const Param& p = statement.params.at(i);
-        types[i] = p.type;
-        values[i] = p.null ? nullptr : p.text.constData();
-    }
-
-    const QDeadlineTimer deadline(qint64(qMax(1, m_params.timeoutSeconds)) * 1000);
+    const int timeoutSeconds = qMax(1, m_params.timeoutSeconds);
+    const QDeadlineTimer deadline(qint64(timeoutSeconds) * 1000);
     bool linkLost = false;
     int pauseMs = FirstPauseMs;
-    // Waits before the next try after a lost link; false when the deadline comes first.
+    // Waits before the next try; false when the deadline comes first.
     auto pauseBeforeRetry = [&] {
         if (deadline.remainingTime() <= pauseMs)
             return false;
@@ -693,23 +176,30 @@ Rows Database::run(const Statement& statement, Repeat repeat)
         pauseMs = qMin(pauseMs * 2, LongestPauseMs);
         return true;
     };
+    // The transaction this statement belonged to ended with the link.
+    auto transactionGone = [&]() -> Rows {
+        if (commits)
+            throw DbConnectionError(TransactionLostText, QByteArrayLiteral("08006"));
+        if (aborts)
+            return {};
+        m_transactionLost = true;
+        throw DbConnectionError(TransactionLostText, QByteArrayLiteral("08006"));
+    };
 
     for (;;) {
         if (m_conn && !idleLinkAlive()) {
             const bool inTransaction = m_inTransaction;
             drop();
-            if (inTransaction) {
-                m_transactionLost = true;
-                throw DbConnectionError(TransactionLostText);
-            }
+            if (inTransaction)
+                return transactionGone(); // nothing of it was sent: surely not committed
             linkLost = true;
         }
         if (!m_conn) {
             try {
                 connect(deadline);
             } catch (const DbConnectionError&) {
-                // A server that went away is waited for: a restart takes seconds. One
-                // that could not be reached from the start is reported at once.
+                // A server that went away is waited for: a restart or a failover takes
+                // seconds. One that could not be reached from the start is reported at once.
                 if (!linkLost || !pauseBeforeRetry())
                     throw;
                 continue;
@@ -717,87 +207,111 @@ Rows Database::run(const Statement& statement, Repeat repeat)
         }
 
         const bool inTransaction = m_inTransaction;
-        Rows rows;
-        QString lostText;
-        Refusal refusal;
         // Each statement is prepared once per connection, so that the server plans it
         // once, as long as its values keep their types.
-        QByteArray key = statement.sql;
-        for (const Oid type : types)
-            key += ' ' + QByteArray::number(type);
-        QByteArray name = m_prepared.value(key);
-        const bool prepare = name.isEmpty();
-        if (prepare)
-            name = "lt_" + QByteArray::number(++m_preparedCount);
-        const Outcome outcome =
-            attemptOn(m_conn, statement.sql, name, prepare, count, types.constData(),
-                      values.constData(), deadline, rows, lostText, refusal);
-        if (outcome == Outcome::Done && prepare && refusal.text.isEmpty() &&
-            refusal.sqlState.isEmpty())
-            m_prepared.insert(key, name);
-        if (outcome == Outcome::Done && !prepare && !refusal.sqlState.isEmpty()) {
-            // The next use prepares it afresh, should the refusal concern the plan.
-            m_prepared.remove(key);
+        QByteArray key = s.sql;
+        for (const PgValues::Param& p : s.params)
+            key += ' ' + QByteArray::number(p.type);
+        AttemptPlan plan;
+        plan.preparedName = m_prepared.value(key);
+        plan.prepare = plan.preparedName.isEmpty();
+        if (plan.prepare)
+            plan.preparedName = "lt_" + QByteArray::number(++m_preparedCount);
+        // The claim lives in the server's transaction, never in the session: outside an
+        // explicit transaction it goes with each statement, inside one after BEGIN and
+        // whenever it changes.
+        if (inTransaction) {
+            if (m_claim != m_transactionClaim)
+                plan.claimAt = AttemptPlan::Claim::Before;
+        } else if (!m_claim.isEmpty()) {
+            plan.claimAt = opens ? AttemptPlan::Claim::After : AttemptPlan::Claim::Before;
         }
-        switch (outcome) {
-        case Outcome::Done:
+        if (plan.claimAt != AttemptPlan::Claim::None) {
+            PgValues::checkStorable(QString::fromUtf8(m_claim));
+            plan.claim = m_claim;
+        }
+
+        const AttemptResult result = attemptOnce(m_conn, s, plan, deadline);
+        switch (result.outcome) {
+        case AttemptResult::Outcome::Ok:
+        case AttemptResult::Outcome::Refused:
             m_inTransaction = PQtransactionStatus(m_conn) != PQTRANS_IDLE;
-            if (!refusal.text.isEmpty() || !refusal.sqlState.isEmpty()) {
-                m_lastSqlState = refusal.sqlState;
-                m_lastConstraint = refusal.constraint;
-                throw DbError(refusal.text, refusal.sqlState);
+            if (!m_inTransaction)
+                m_transactionClaim.clear();
+            else if (plan.claimAt != AttemptPlan::Claim::None &&
+                     result.outcome == AttemptResult::Outcome::Ok)
+                m_transactionClaim = plan.claim;
+            if (result.outcome == AttemptResult::Outcome::Ok) {
+                if (plan.prepare)
+                    m_prepared.insert(key, plan.preparedName);
+                return result.rows;
             }
-            return rows;
-        case Outcome::TimedOut:
-            cancelAndDrop();
-            if (inTransaction)
+            if (!plan.prepare) {
+                // The next use prepares it afresh, should the refusal concern the plan.
+                m_prepared.remove(key);
+                // The server does not know the name (a pooler gave another server
+                // connection): nothing ran, so it is prepared again at once.
+                if (result.sqlState == "26000" && !inTransaction)
+                    continue;
+            }
+            if (!inTransaction && isPassingRefusal(result.sqlState)) {
+                // A refused statement changed nothing, so it may be sent again. A
+                // read-only server is a standby: the next connection looks for the
+                // server that takes writes.
+                if (result.sqlState == "25006")
+                    drop();
+                if (pauseBeforeRetry())
+                    continue;
+            }
+            m_lastConstraint = result.constraint;
+            throw DbError(result.text, result.sqlState);
+        case AttemptResult::Outcome::Deadline:
+            Connector::cancelAndClose(m_conn);
+            m_conn = nullptr;
+            drop();
+            if (inTransaction && commits)
+                throw DbCommitUnknownError(CommitUnknownText, QByteArrayLiteral("08007"));
+            if (inTransaction && !aborts)
                 m_transactionLost = true;
-            throw DbConnectionError(
-                QStringLiteral("Die Datenbank hat nicht innerhalb von %1 Sekunden geantwortet")
-                    .arg(qMax(1, m_params.timeoutSeconds)));
-        case Outcome::LostUnsent:
-        case Outcome::LostSent:
+            throw DbConnectionError(deadlineText(timeoutSeconds), QByteArrayLiteral("57014"));
+        case AttemptResult::Outcome::LinkLost:
             drop();
             if (inTransaction) {
-                m_transactionLost = true;
-                throw DbConnectionError(TransactionLostText);
+                // A COMMIT may have been carried out even if its last bytes never left.
+                if (commits)
+                    throw DbCommitUnknownError(CommitUnknownText, QByteArrayLiteral("08007"));
+                return transactionGone();
             }
-            if (outcome == Outcome::LostSent && repeat != Repeat::Always)
-                throw DbConnectionError(lostText);
+            if (result.mayHaveArrived && repeat != Repeat::Always)
+                throw DbConnectionError(LinkLostText, QByteArrayLiteral("08006"));
             linkLost = true;
             if (!pauseBeforeRetry())
-                throw DbConnectionError(lostText);
+                throw DbConnectionError(LinkLostText, QByteArrayLiteral("08006"));
             break;
         }
     }
 }
 
-Database::Statement Database::statement(const QString& sql, const QVariantList& values)
+SqlStatement Database::statement(const QString& sql, const QVariantList& values)
 {
-    Statement s;
-    int placeholders = 0;
-    s.sql = numberedPlaceholders(sql, placeholders);
-    if (placeholders != values.size())
+    SqlStatement s;
+    const SqlText::Numbered numbered = SqlText::numberPlaceholders(sql);
+    if (numbered.placeholders != values.size())
         throw DbError(QStringLiteral("Die Anweisung hat %1 Platzhalter, aber %2 Werte")
-                          .arg(placeholders)
-                          .arg(values.size()));
-    s.keyword = leadingKeyword(sql);
+                          .arg(numbered.placeholders)
+                          .arg(values.size()),
+                      QByteArrayLiteral("07001"));
+    s.sql = numbered.sql;
+    s.keyword = SqlText::leadingKeyword(sql);
     s.params.reserve(values.size());
     for (const QVariant& v : values)
-        s.params.append(encode(v));
+        s.params.append(PgValues::encode(v));
     return s;
 }
 
 Rows Database::exec(const QString& sql, const QVariantList& values)
 {
-    const Statement s = statement(sql, values);
-    // Reads, and the program's updates, which set values on rows chosen by key, give
-    // the same rows when repeated; anything else is sent again only when it surely
-    // never reached the server.
-    static const QStringList repeatable{QStringLiteral("SELECT"), QStringLiteral("VALUES"),
-                                        QStringLiteral("TABLE"), QStringLiteral("SHOW"),
-                                        QStringLiteral("UPDATE")};
-    return run(s, repeatable.contains(s.keyword) ? Repeat::Always : Repeat::IfUnsent);
+    return run(statement(sql, values), Repeat::IfUnsent);
 }
 
 Rows Database::execRepeatable(const QString& sql, const QVariantList& values)
@@ -808,43 +322,33 @@ Rows Database::execRepeatable(const QString& sql, const QVariantList& values)
 qint64 Database::insertOnce(const QUuid& receipt, const QString& insertSql,
                             const QVariantList& values)
 {
-    if (leadingKeyword(insertSql) != QStringLiteral("INSERT"))
-        throw DbError(QStringLiteral("insertOnce erwartet eine INSERT-Anweisung"));
+    if (SqlText::leadingKeyword(insertSql) != QStringLiteral("INSERT"))
+        throw DbError(QStringLiteral("insertOnce erwartet eine INSERT-Anweisung"),
+                      QByteArrayLiteral("42601"));
     if (receipt.isNull())
-        throw DbError(QStringLiteral("insertOnce erwartet eine Quittung"));
+        throw DbError(QStringLiteral("insertOnce erwartet eine Quittung"),
+                      QByteArrayLiteral("22004"));
 
-    // The row and its receipt are written by one statement, so both or neither are
-    // stored; a second receipt row with the same key is refused by its primary key.
-    QString sql = QStringLiteral("WITH lt_row AS (") + insertSql +
-                  QStringLiteral("), lt_receipt AS (INSERT INTO write_receipt (receipt, row_id, "
-                                 "written_at) SELECT ?, lt_row.*, now() FROM lt_row)");
-    if (m_pruneDue) {
-        // Receipts only guard resends, which happen within seconds; a month is ample.
-        // A small batch per run keeps this cheap, and parallel runs skip each other's rows.
-        sql += QStringLiteral(
-            ", lt_prune AS (DELETE FROM write_receipt WHERE receipt IN (SELECT receipt "
-            "FROM write_receipt WHERE written_at < now() - interval '30 days' "
-            "ORDER BY written_at LIMIT 200 FOR UPDATE SKIP LOCKED))");
-    }
-    sql += QStringLiteral(" SELECT lt_row.* FROM lt_row");
+    // Pruning rides along with the first write of each connection.
+    const bool prune = m_pruneDue && !m_inTransaction;
     QVariantList all = values;
     all.append(receipt);
-    const Statement s = statement(sql, all);
     try {
-        const Rows rows = run(s, Repeat::Always);
-        m_pruneDue = false;
+        const Rows rows =
+            run(statement(Receipts::withReceipt(insertSql, prune), all), Repeat::Always);
+        if (prune)
+            m_pruneDue = false;
         return rows.valueAt(0).toLongLong();
     } catch (const DbConnectionError&) {
         throw;
     } catch (const DbInputError&) {
         throw;
-    } catch (const DbError&) {
-        if (m_lastSqlState != "23505" || m_lastConstraint != "write_receipt_pkey")
+    } catch (const DbError& e) {
+        if (!Receipts::isStoredAlready(e.sqlState(), m_lastConstraint))
             throw;
     }
     // An earlier send of this write was stored; its answer was lost on the way.
-    const Rows earlier = run(
-        statement(QStringLiteral("SELECT row_id FROM write_receipt WHERE receipt = ?"), {receipt}),
-        Repeat::Always);
-    return earlier.valueAt(0).toLongLong();
+    return run(statement(Receipts::earlierKeySql(), {receipt}), Repeat::Always)
+        .valueAt(0)
+        .toLongLong();
 }

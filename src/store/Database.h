@@ -3,6 +3,7 @@
 #include "store/ConnectionParams.h"
 #include "store/Rows.h"
 
+#include <QByteArray>
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QString>
@@ -10,16 +11,20 @@
 #include <QVariantList>
 
 typedef struct pg_conn PGconn;
+struct SqlStatement;
 
 // The program's one database connection (ZConn), on libpq. Statements run with their
 // values as protocol parameters; a closed connection opens itself on the next
 // statement. Every wait has a deadline and lets the windows paint, but takes no
 // clicks or keys.
 //
-// A link that breaks is opened again, with short growing pauses until the deadline,
-// and the statement repeated where that cannot write twice: a statement that never
-// reached the server, a read, an UPDATE (the program's updates set values by key),
-// and insertOnce. Nothing is repeated inside an explicit transaction.
+// A link that breaks is opened again, with short growing pauses until the deadline.
+// Whether the statement is then sent again is the caller's choice, by the call:
+// exec sends it again only when it surely never reached the server; execRepeatable
+// and insertOnce send it again in any case. A refusal that passes by itself (a
+// standby during a failover, a full disk, a deadlock) is waited out the same way,
+// since a refused statement changed nothing. Nothing is repeated inside an explicit
+// transaction.
 class Database
 {
 public:
@@ -37,13 +42,14 @@ public:
     bool isOpen() const;
 
     // Runs one statement with "?" placeholders and returns its rows (none for an
-    // update). Throws DbConnectionError when the server cannot be reached in time,
-    // DbInputError for text the server cannot store, DbError with the server's text
-    // when it refuses the statement.
+    // update). After a lost link it is sent again only if it never left. Throws
+    // DbConnectionError when the server cannot be reached in time (DbCommitUnknownError
+    // when that happens to a COMMIT), DbInputError for text the server cannot store,
+    // DbError with the server's text and SQLSTATE when it refuses the statement.
     Rows exec(const QString& sql, const QVariantList& values = {});
-    // The same for a write the caller has made safe to repeat (each of its rows
-    // checks a receipt, as insertOnce does): after a lost link it is repeated like a
-    // read, until the deadline.
+    // The same for a statement that gives the same result when run twice: a read, an
+    // update that sets values by key, a write that checks its receipt itself. After a
+    // lost link it is sent again until the deadline.
     Rows execRepeatable(const QString& sql, const QVariantList& values = {});
 
     // Runs insertSql, a single "INSERT ... RETURNING <key column>", together with a
@@ -53,6 +59,12 @@ public:
     // the receipt once per logical write and reuse it for every resend.
     qint64 insertOnce(const QUuid& receipt, const QString& insertSql, const QVariantList& values);
 
+    // A claim goes with every following statement: the server sees it as the setting
+    // lingotak.claim of the statement's transaction (and of no other), and its rules
+    // may admit the statement by it. Empty: no claim, nothing extra is sent.
+    void setClaim(const QByteArray& claim);
+    QByteArray claim() const { return m_claim; }
+
     QString connectionName() const { return m_name; }
 
     // True while a statement waits for its answer. Timers still fire during that wait
@@ -60,19 +72,18 @@ public:
     bool isBusy() const { return m_busy; }
 
 private:
-    struct Statement;
     enum class Repeat
     {
         IfUnsent,
         Always
     };
 
-    static Statement statement(const QString& sql, const QVariantList& values);
-    Rows run(const Statement& statement, Repeat repeat);
+    static SqlStatement statement(const QString& sql, const QVariantList& values);
+    Rows run(const SqlStatement& statement, Repeat repeat);
     void connect(const QDeadlineTimer& deadline);
     void drop();
-    void cancelAndDrop();
     bool idleLinkAlive();
+    void pruneReceipts();
 
     QString m_name;
     ConnectionParams m_params;
@@ -83,11 +94,32 @@ private:
     // The link broke inside BEGIN ... COMMIT: the server rolled the transaction back,
     // and until the caller ends it the following statements must not run on their own.
     bool m_transactionLost = false;
+    // The server has said that it ends the session.
+    bool m_serverEnding = false;
     bool m_pruneDue = true;
+    QByteArray m_claim;
+    // The claim in force in the open explicit transaction.
+    QByteArray m_transactionClaim;
     // Names of the statements prepared on the current connection, by text and types.
     QHash<QByteArray, QByteArray> m_prepared;
     qint64 m_preparedCount = 0;
-    // SQLSTATE and constraint of the last refusal.
-    QByteArray m_lastSqlState;
+    // Constraint of the last refusal.
     QByteArray m_lastConstraint;
+};
+
+// Sets a claim on the connection for a block and gives back the one before at its end.
+class ClaimScope
+{
+public:
+    ClaimScope(Database& db, const QByteArray& claim) : m_db(db), m_before(db.claim())
+    {
+        m_db.setClaim(claim);
+    }
+    ~ClaimScope() { m_db.setClaim(m_before); }
+    ClaimScope(const ClaimScope&) = delete;
+    ClaimScope& operator=(const ClaimScope&) = delete;
+
+private:
+    Database& m_db;
+    QByteArray m_before;
 };

@@ -57,6 +57,16 @@ public:
     bool isTemporary() const override { return true; }
 };
 
+// The link was lost, or the deadline passed, after COMMIT had been sent: the server
+// may have committed the transaction or rolled it back, and only a look on another
+// connection can tell which (SQLSTATE 08007).
+class DbCommitUnknownError : public DbConnectionError
+{
+public:
+    using DbConnectionError::DbConnectionError;
+    QString className() const override { return QStringLiteral("DbCommitUnknownError"); }
+};
+
 // A value holds text that PostgreSQL cannot store (a NUL character, half of a UTF-16
 // surrogate pair); refused before anything is sent.
 class DbInputError : public DbError

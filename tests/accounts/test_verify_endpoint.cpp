@@ -25,6 +25,26 @@ int headStatus(const QString& baseUrl, const QByteArray& pathAndQuery)
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
+struct Answer
+{
+    int status = 0;
+    QByteArray allow;
+};
+
+Answer ask(const QString& baseUrl, const QByteArray& pathAndQuery, const QByteArray& method)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl::fromEncoded(baseUrl.toLatin1() + pathAndQuery));
+    request.setTransferTimeout(5000);
+    std::unique_ptr<QNetworkReply> reply(manager.sendCustomRequest(request, method));
+    QEventLoop loop;
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+            reply->rawHeader("Allow")};
+}
+
 } // namespace
 
 class VerifyEndpointTest : public QObject
@@ -83,6 +103,29 @@ private slots:
         QCOMPARE(rows.text(QStringLiteral("veryfi_ip")), QStringLiteral("127.0.0.1"));
         QVERIFY(qAbs(rows.integer(QStringLiteral("time_stamp")) -
                      QDateTime::currentSecsSinceEpoch()) < 60);
+    }
+
+    void onlyGetAndHeadAreRecorded_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+        QTest::newRow("GET") << QByteArray("GET") << 200;
+        QTest::newRow("HEAD") << QByteArray("HEAD") << 200;
+        for (const char* method : {"POST", "PUT", "DELETE", "PATCH", "OPTIONS", "PROPFIND"})
+            QTest::newRow(method) << QByteArray(method) << 405;
+    }
+
+    void onlyGetAndHeadAreRecorded()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
+        const Answer answer = ask(m_endpoint->baseUrl(), "/veryfi_lt.php?veryfi_id=77", method);
+        QCOMPARE(answer.status, status);
+        QCOMPARE(m_db->query(QStringLiteral("SELECT count(*) AS n FROM veryfi"))
+                     .integer(QStringLiteral("n")),
+                 status == 200 ? 1 : 0);
+        if (status == 405)
+            QCOMPARE(answer.allow, QByteArray("GET, HEAD"));
     }
 
     void databaseOutOfReachAnswersAnError()

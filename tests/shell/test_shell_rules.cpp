@@ -184,6 +184,42 @@ private slots:
         QTEST(parsePort(text), "port");
     }
 
+    void namesSeveralServers_data()
+    {
+        QTest::addColumn<QString>("hosts");
+        QTest::addColumn<QString>("ports");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QList<int>>("portList");
+        QTest::newRow("one server") << "db1"
+                                    << "5432" << true << 5432 << QList<int>();
+        QTest::newRow("two servers, one port") << "db1,db2"
+                                               << "5433" << true << 5433 << QList<int>();
+        QTest::newRow("two servers, a port each")
+            << "db1,db2"
+            << "5432, 5433" << true << 5432 << QList<int>{5432, 5433};
+        QTest::newRow("a port that is no number") << "db1,db2"
+                                                  << "5432,54x3" << false << 0 << QList<int>();
+    }
+
+    void namesSeveralServers()
+    {
+        QFETCH(QString, hosts);
+        QFETCH(QString, ports);
+        QFETCH(bool, valid);
+        AppSettings settings;
+        settings.strDBServer = hosts;
+        settings.strDBPort = ports;
+        if (!valid) {
+            QVERIFY_THROWS_EXCEPTION(ConvertError, connectionParams(settings));
+            return;
+        }
+        const ConnectionParams params = connectionParams(settings);
+        QCOMPARE(params.host, hosts);
+        QTEST(params.port, "port");
+        QTEST(params.ports, "portList");
+    }
+
     void testsLocalMode_data()
     {
         QTest::addColumn<QString>("mode");

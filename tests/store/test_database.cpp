@@ -156,8 +156,8 @@ private slots:
                                            "(?) RETURNING usr_running_login_id");
         m_db->run(QStringLiteral(
             "INSERT INTO write_receipt (receipt, row_id, written_at) VALUES "
-            "('00000000-0000-4000-8000-000000000001', 1, now() - interval '31 days'), "
-            "('00000000-0000-4000-8000-000000000002', 2, now() - interval '29 days')"));
+            "('00000000-0000-4000-8000-000000000001', 1, now() - interval '401 days'), "
+            "('00000000-0000-4000-8000-000000000002', 2, now() - interval '399 days')"));
         Database fresh(QStringLiteral("pruning"));
         fresh.setParams(m_db->params());
         fresh.insertOnce(QUuid::createUuid(), sql, {1});

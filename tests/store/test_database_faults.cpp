@@ -55,16 +55,18 @@ private:
     {
         if (action == QStringLiteral("read"))
             return conn
-                .exec(QStringLiteral(
-                          "SELECT count(*) AS n FROM usr_running_login WHERE usr_input = ?"),
-                      {QStringLiteral("x")})
+                .execRepeatable(
+                    QStringLiteral(
+                        "SELECT count(*) AS n FROM usr_running_login WHERE usr_input = ?"),
+                    {QStringLiteral("x")})
                 .value(QStringLiteral("n"))
                 .toLongLong();
         if (action == QStringLiteral("update"))
             return conn
-                .exec(QStringLiteral("UPDATE usr_running_login SET exercise_level = ? "
-                                     "WHERE usr_running_login_id = ? RETURNING exercise_level"),
-                      {3, 1})
+                .execRepeatable(
+                    QStringLiteral("UPDATE usr_running_login SET exercise_level = ? "
+                                   "WHERE usr_running_login_id = ? RETURNING exercise_level"),
+                    {3, 1})
                 .integer(QStringLiteral("exercise_level"));
         if (action == QStringLiteral("insert once"))
             return conn.insertOnce(m_receipt, InsertSql, {1, QStringLiteral("answer")});
@@ -157,6 +159,120 @@ private slots:
         act(*m_conn, action);
         QCOMPARE(count(QStringLiteral("usr_running_login")),
                  action == QStringLiteral("insert once") ? 2 : 1);
+    }
+
+    void stallIsReportedInGermanWithinTheDeadline_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("read") << "read";
+        QTest::newRow("insert once") << "insert once";
+        QTest::newRow("connecting") << "connecting";
+        QTest::newRow("commit") << "commit";
+    }
+
+    // Cancelling and giving up the link add nothing noticeable to the wait.
+    void stallIsReportedInGermanWithinTheDeadline()
+    {
+        QFETCH(QString, step);
+        constexpr int MarginMs = 400;
+        if (step == QStringLiteral("connecting"))
+            m_conn->close();
+        if (step == QStringLiteral("commit")) {
+            m_conn->exec(QStringLiteral("BEGIN"));
+            m_conn->exec(InsertSql, {1, QStringLiteral("in the transaction")});
+        }
+        m_proxy->stall();
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            if (step == QStringLiteral("commit"))
+                m_conn->exec(QStringLiteral("COMMIT"));
+            else
+                act(*m_conn, step == QStringLiteral("read") ? QStringLiteral("read")
+                                                            : QStringLiteral("insert once"));
+            QFAIL("no error");
+        } catch (const DbConnectionError& e) {
+            QVERIFY2(timer.elapsed() < TimeoutSeconds * 1000 + MarginMs,
+                     qPrintable(QString::number(timer.elapsed())));
+            QVERIFY2(e.message().contains(
+                         QStringLiteral("nicht innerhalb von %1 Sekunden").arg(TimeoutSeconds)) ||
+                         e.message().contains(QStringLiteral("unbekannt")),
+                     qPrintable(e.message()));
+            QVERIFY(e.isTemporary());
+            QVERIFY(!e.sqlState().isEmpty());
+            // A COMMIT without an answer may or may not have been carried out.
+            QCOMPARE(e.className() == QStringLiteral("DbCommitUnknownError"),
+                     step == QStringLiteral("commit"));
+        }
+        m_proxy->pass();
+        QCOMPARE(m_conn->execRepeatable(QStringLiteral("SELECT 1 AS one"))
+                     .integer(QStringLiteral("one")),
+                 1);
+    }
+
+    void passingRefusalIsWaitedOut_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("sqlState");
+        QTest::addColumn<int>("liftedMs"); // -1: never
+        QTest::newRow("plain insert, disk full") << "plain insert"
+                                                 << "53100" << 600;
+        QTest::newRow("insert once, read-only standby") << "insert once"
+                                                        << "25006" << 600;
+        QTest::newRow("insert once, deadlock") << "insert once"
+                                               << "40P01" << 300;
+        QTest::newRow("update, serialisation failure") << "update"
+                                                       << "40001" << 300;
+        QTest::newRow("insert once, lock not available") << "insert once"
+                                                         << "55P03" << 300;
+        QTest::newRow("insert once, disk full for good") << "insert once"
+                                                         << "53100" << -1;
+        QTest::newRow("plain insert, not null violation") << "plain insert"
+                                                          << "23502" << 300;
+    }
+
+    // A refused statement changed nothing: one refused for a passing reason is sent
+    // again until the deadline, one refused for its data at once reported.
+    void passingRefusalIsWaitedOut()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, sqlState);
+        QFETCH(int, liftedMs);
+        m_db->run(QStringLiteral("INSERT INTO usr_running_login (usr_login_id) VALUES (0)"));
+        m_db->run(QStringLiteral(
+                      "CREATE OR REPLACE FUNCTION lt_refuse_state() RETURNS trigger LANGUAGE "
+                      "plpgsql AS $$ BEGIN RAISE EXCEPTION 'refused for a while' USING ERRCODE "
+                      "= '%1'; END $$; CREATE TRIGGER lt_refuse_state BEFORE INSERT OR UPDATE "
+                      "ON usr_running_login FOR EACH ROW EXECUTE FUNCTION lt_refuse_state()")
+                      .arg(sqlState));
+        const bool passing = DbError::isTemporarySqlState(sqlState.toLatin1());
+        bool lifted = false;
+        if (liftedMs >= 0)
+            QTimer::singleShot(liftedMs, [this, &lifted] {
+                m_db->run(QStringLiteral("DROP TRIGGER lt_refuse_state ON usr_running_login"));
+                lifted = true;
+            });
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            act(*m_conn, action);
+            QVERIFY2(passing && liftedMs >= 0, "stored despite the refusal");
+            QVERIFY(timer.elapsed() >= liftedMs);
+        } catch (const DbConnectionError& e) {
+            QFAIL(qPrintable(e.message()));
+        } catch (const DbError& e) {
+            QCOMPARE(e.sqlState(), sqlState.toLatin1());
+            QCOMPARE(e.isTemporary(), passing);
+            if (passing)
+                QVERIFY(timer.elapsed() >= TimeoutSeconds * 1000 - 1100);
+            else
+                QVERIFY(timer.elapsed() < 1000);
+        }
+        if (liftedMs >= 0)
+            QTRY_VERIFY(lifted);
+        m_db->run(QStringLiteral("DROP TRIGGER IF EXISTS lt_refuse_state ON usr_running_login"));
+        const int rows = count(QStringLiteral("usr_running_login"));
+        QCOMPARE(rows, passing && liftedMs >= 0 && action != QStringLiteral("update") ? 2 : 1);
     }
 
     void lostAnswerWritesOnce_data()

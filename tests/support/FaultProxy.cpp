@@ -30,10 +30,11 @@ public:
         return m_port;
     }
 
-    void setMode(ProxyMode mode, int drops)
+    void setMode(ProxyMode mode, int drops, const QByteArray& marker = {})
     {
         m_mode = mode;
         m_dropsLeft = drops;
+        m_marker = marker;
         if (mode == ProxyMode::Refuse) {
             m_listener->close();
             closeAll();
@@ -122,7 +123,8 @@ private:
         if (!m_links.contains(link) || m_mode == ProxyMode::Stall || m_mode == ProxyMode::Refuse)
             return;
         if (link->serverConnected && !link->toServer.isEmpty()) {
-            if (m_mode == ProxyMode::DropAfterReply && m_dropsLeft > 0 && link->ready)
+            if (m_mode == ProxyMode::DropAfterReply && m_dropsLeft > 0 && link->ready &&
+                (m_marker.isEmpty() || link->toServer.contains(m_marker)))
                 link->awaitingReply = true;
             link->server->write(link->toServer);
             link->toServer.clear();
@@ -167,6 +169,7 @@ private:
     QList<Link*> m_links;
     ProxyMode m_mode = ProxyMode::Pass;
     int m_dropsLeft = 0;
+    QByteArray m_marker; // only a statement holding it has its answer dropped
 };
 
 FaultProxy::FaultProxy(const QString& serverHost, quint16 serverPort)
@@ -208,6 +211,13 @@ void FaultProxy::dropAfterReplies(int count)
 {
     QMetaObject::invokeMethod(
         m_worker, [this, count] { m_worker->setMode(ProxyMode::DropAfterReply, count); },
+        Qt::BlockingQueuedConnection);
+}
+
+void FaultProxy::dropReplyTo(const QByteArray& text)
+{
+    QMetaObject::invokeMethod(
+        m_worker, [this, text] { m_worker->setMode(ProxyMode::DropAfterReply, 1, text); },
         Qt::BlockingQueuedConnection);
 }
 

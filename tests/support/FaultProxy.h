@@ -13,6 +13,8 @@ class FaultProxyWorker;
 // - stall: keeps every connection, new ones too, open and passes nothing on;
 // - dropAfterReplies(n): passes the next n statements to the server, and ends each
 //   link as soon as the server's answer arrives, before the program sees it;
+// - dropReplyTo(text): like dropAfterReplies(1), but for the first statement whose
+//   message holds the text (for example "COMMIT");
 // - refuse: closes every link and the port, so that connecting is refused;
 // - dropLinks: ends every open link at once.
 class FaultProxy
@@ -28,6 +30,7 @@ public:
     void pass();
     void stall();
     void dropAfterReplies(int count);
+    void dropReplyTo(const QByteArray& text);
     void refuse();
     void dropLinks();
 

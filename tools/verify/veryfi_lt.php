@@ -15,6 +15,14 @@ if ($path !== '/veryfi_lt.php') {
     exit;
 }
 
+// The trainer asks with HEAD; a browser's GET is as good. Nothing else is recorded.
+$method = $_SERVER['REQUEST_METHOD'] ?? '';
+if ($method !== 'GET' && $method !== 'HEAD') {
+    header('Allow: GET, HEAD');
+    http_response_code(405);
+    exit;
+}
+
 $id = $_GET['veryfi_id'] ?? null;
 if (!is_string($id) || preg_match('/\A[0-9]{1,26}\z/', $id) !== 1) {
     http_response_code(400);

@@ -4,6 +4,7 @@
 #include "admin/OutputFiles.h"
 #include "admin/commands/Commands.h"
 #include "store/Database.h"
+#include "store/DbError.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,6 +80,8 @@ int resetPassword(const Call& call, QTextStream& out)
             written = true;
             writeOutputFile(card, loginSheetHtml({printed}, account.className), Readers::OwnerOnly);
         });
+    } catch (const DbCommitUnknownError&) {
+        throw; // perhaps stored: the card holds the only copy of the password
     } catch (...) {
         if (written)
             QFile::remove(card);

@@ -5,6 +5,7 @@
 #include "admin/OutputFiles.h"
 #include "admin/commands/Commands.h"
 #include "store/Database.h"
+#include "store/DbError.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,6 +98,8 @@ int createClass(const Call& call, QTextStream& out)
                 writeOutputFile(sheet.csv, loginSheetCsv(ofClass, cls), Readers::OwnerOnly);
             }
         });
+    } catch (const DbCommitUnknownError&) {
+        throw; // perhaps stored: the sheets hold the only copy of the passwords
     } catch (...) {
         for (const QString& path : written)
             QFile::remove(path);

@@ -1,0 +1,172 @@
+#include "store/Attempt.h"
+
+#include "store/SocketWait.h"
+
+#include <libpq-fe.h>
+
+namespace {
+
+const char* const SetClaimSql = "SELECT set_config('lingotak.claim', $1, true)";
+
+QString trimmedText(const char* text)
+{
+    return QString::fromUtf8(text).trimmed();
+}
+
+// Waits until a result can be taken without blocking; false at the deadline.
+bool waitForResult(PGconn* conn, const QDeadlineTimer& deadline)
+{
+    while (PQisBusy(conn)) {
+        if (!waitForSocket(PQsocket(conn), false, deadline))
+            return false;
+        if (!PQconsumeInput(conn))
+            break; // the link broke: the status says so
+    }
+    return true;
+}
+
+Rows readRows(const PGresult* result)
+{
+    const int fields = PQnfields(result);
+    const int count = PQntuples(result);
+    QStringList columns;
+    QList<Oid> types;
+    for (int f = 0; f < fields; ++f) {
+        columns.append(QString::fromUtf8(PQfname(result, f)));
+        types.append(PQftype(result, f));
+    }
+    QList<QVariantList> data;
+    data.reserve(count);
+    for (int r = 0; r < count; ++r) {
+        QVariantList row;
+        row.reserve(fields);
+        for (int f = 0; f < fields; ++f) {
+            if (PQgetisnull(result, r, f))
+                row.append(QVariant());
+            else
+                row.append(PgValues::decode(PQgetvalue(result, r, f), PQgetlength(result, r, f),
+                                            types.at(f)));
+        }
+        data.append(std::move(row));
+    }
+    return Rows(std::move(columns), std::move(data));
+}
+
+} // namespace
+
+bool endsSession(const QByteArray& sqlState)
+{
+    return sqlState.startsWith("08") || sqlState == "57P01" || sqlState == "57P02" ||
+           sqlState == "57P03";
+}
+
+AttemptResult attemptOnce(PGconn* conn, const SqlStatement& statement, const AttemptPlan& plan,
+                          const QDeadlineTimer& deadline)
+{
+    AttemptResult result;
+    auto lost = [&](bool arrived) {
+        result.outcome = AttemptResult::Outcome::LinkLost;
+        result.mayHaveArrived = arrived;
+        result.text = trimmedText(PQerrorMessage(conn));
+        result.rows = {};
+        return result;
+    };
+
+    const int count = int(statement.params.size());
+    QList<Oid> types(count);
+    QList<const char*> values(count);
+    for (int i = 0; i < count; ++i) {
+        const PgValues::Param& p = statement.params.at(i);
+        types[i] = p.type;
+        values[i] = p.null ? nullptr : p.text.constData();
+    }
+    const Oid claimType = PgValues::Text;
+    const char* claimValue = plan.claim.constData();
+
+    if (!PQenterPipelineMode(conn))
+        return lost(false);
+    // Queued here, sent by the flush below.
+    int queued = 0;
+    int statementIndex = -1;
+    bool ok = true;
+    auto sendClaim = [&] {
+        ok = ok &&
+             PQsendQueryParams(conn, SetClaimSql, 1, &claimType, &claimValue, nullptr, nullptr, 0);
+        ++queued;
+    };
+    if (plan.claimAt == AttemptPlan::Claim::Before)
+        sendClaim();
+    if (plan.prepare) {
+        ok = ok && PQsendPrepare(conn, plan.preparedName.constData(), statement.sql.constData(),
+                                 count, types.constData());
+        ++queued;
+    }
+    ok = ok && PQsendQueryPrepared(conn, plan.preparedName.constData(), count, values.constData(),
+                                   nullptr, nullptr, 0);
+    statementIndex = queued++;
+    if (plan.claimAt == AttemptPlan::Claim::After)
+        sendClaim();
+    ok = ok && PQpipelineSync(conn);
+    if (!ok) {
+        // Nothing ends the pipeline on the server (the Sync did not leave), so nothing
+        // of it is committed; the connection is given up.
+        return lost(false);
+    }
+
+    for (;;) {
+        const int flushed = PQflush(conn);
+        if (flushed == 0)
+            break;
+        if (flushed < 0)
+            return lost(false); // the Sync, the last message, did not leave
+        if (!waitForSocket(PQsocket(conn), true, deadline)) {
+            result.outcome = AttemptResult::Outcome::Deadline;
+            return result;
+        }
+    }
+
+    bool refused = false;
+    for (int index = 0; index <= queued; ++index) {
+        for (;;) {
+            if (!waitForResult(conn, deadline)) {
+                result.outcome = AttemptResult::Outcome::Deadline;
+                return result;
+            }
+            if (PQstatus(conn) == CONNECTION_BAD)
+                return lost(true);
+            PGresult* answer = PQgetResult(conn);
+            if (!answer)
+                break;
+            const ExecStatusType status = PQresultStatus(answer);
+            if (status == PGRES_PIPELINE_SYNC) {
+                PQclear(answer);
+                index = queued; // the last answer
+                break;
+            }
+            if (status == PGRES_TUPLES_OK && index == statementIndex) {
+                result.rows = readRows(answer);
+            } else if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK &&
+                       status != PGRES_EMPTY_QUERY && status != PGRES_PIPELINE_ABORTED &&
+                       !refused) {
+                // The first refusal counts; what follows it was skipped by the server.
+                refused = true;
+                const char* primary = PQresultErrorField(answer, PG_DIAG_MESSAGE_PRIMARY);
+                result.text =
+                    primary ? trimmedText(primary) : trimmedText(PQresultErrorMessage(answer));
+                if (result.text.isEmpty())
+                    result.text = trimmedText(PQerrorMessage(conn));
+                result.sqlState = PQresultErrorField(answer, PG_DIAG_SQLSTATE);
+                result.constraint = PQresultErrorField(answer, PG_DIAG_CONSTRAINT_NAME);
+            }
+            PQclear(answer);
+        }
+    }
+    if (PQstatus(conn) == CONNECTION_BAD || (refused && endsSession(result.sqlState)) ||
+        !PQexitPipelineMode(conn))
+        return lost(true);
+    if (refused) {
+        result.outcome = AttemptResult::Outcome::Refused;
+        result.rows = {};
+    }
+    return result;
+}
