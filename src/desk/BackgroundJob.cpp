@@ -61,9 +61,9 @@ bool BackgroundJob::start(const QString& title, Work work, Kind kind)
         } catch (const InputRejected& e) {
             outcome->first = 1;
             outcome->second = e.problems().join(u'\n') + nothingStored;
-        } catch (const DbConnectionError& e) {
-            // A link that broke during a write may have taken the answer to COMMIT with
-            // it: whether the change is stored shows after "Neu laden".
+        } catch (const DbCommitUnknownError& e) {
+            // The answer to COMMIT was lost and the check could not tell whether the
+            // change is stored: that shows after "Neu laden".
             outcome->first = 1;
             outcome->second =
                 standardErrorText(e) +

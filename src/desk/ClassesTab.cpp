@@ -276,7 +276,7 @@ void ClassesTab::resetPasswords()
         QString card;
         try {
             DeskActions::resetPassword(m_login.shared(), a, m_cardFolder->text().trimmed(), &card);
-        } catch (const DbConnectionError& e) {
+        } catch (const DbCommitUnknownError& e) {
             // Perhaps stored: the card, if written, is the only copy of the password.
             if (!card.isEmpty())
                 files << card;

@@ -80,9 +80,9 @@ QList<PupilAccount> importClass(Database& db, const QList<Pupil>& pupils, const 
                     cardFiles->append(base + QStringLiteral(".html"));
             }
         });
-    } catch (const DbConnectionError&) {
-        // The link broke, perhaps while the COMMIT was on its way: the accounts may be
-        // stored, and then these cards hold the only copy of their passwords.
+    } catch (const DbCommitUnknownError&) {
+        // The answer to COMMIT was lost and not even the check could tell: the accounts
+        // may be stored, and then these cards hold the only copy of their passwords.
         throw;
     } catch (...) {
         for (const QString& path : written)
@@ -111,7 +111,7 @@ QString resetPassword(Database& db, const AccountInfo& account, const QString& f
             written = true;
             writeOutputFile(card, loginSheetHtml({printed}, account.className), Readers::OwnerOnly);
         });
-    } catch (const DbConnectionError&) {
+    } catch (const DbCommitUnknownError&) {
         if (cardFile && written)
             *cardFile = card; // perhaps stored: keep the only copy of the password
         throw;
