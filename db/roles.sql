@@ -499,3 +499,20 @@ BEGIN
     END IF;
 END
 $word_sound$;
+
+-- ---------------------------------------------------------------------------
+-- lingotak-admin's columns (schema.sql, at its end): the exercise selection
+-- reads whether a code is withdrawn. The parked passwords of deactivated
+-- accounts stay out of the pupils' reach. A database whose schema.sql predates
+-- the column gets the grant once it is there.
+-- ---------------------------------------------------------------------------
+
+DO $withdrawn$
+BEGIN
+    IF EXISTS (SELECT FROM information_schema.columns
+               WHERE table_schema = 'public' AND table_name = 'lesson_to_code'
+                 AND column_name = 'withdrawn_at') THEN
+        GRANT SELECT (withdrawn_at) ON lesson_to_code TO lingotak_client;
+    END IF;
+END
+$withdrawn$;

@@ -279,3 +279,16 @@ CREATE TABLE IF NOT EXISTS lt_claim_key (
 REVOKE ALL ON lt_claim_key FROM PUBLIC;
 INSERT INTO lt_claim_key (id, key) VALUES (1, gen_random_bytes(32))
 ON CONFLICT (id) DO NOTHING;
+
+-- ---------------------------------------------------------------------------
+-- lingotak-admin: looking after exercises and accounts.
+-- ---------------------------------------------------------------------------
+
+-- An exercise withdrawn by "lingotak-admin uebung zurueckziehen": the trainer no
+-- longer accepts its code; its words and history stay for the reports.
+ALTER TABLE lesson_to_code ADD COLUMN IF NOT EXISTS withdrawn_at timestamptz;
+
+-- The password of an account deactivated by "lingotak-admin konto deaktivieren",
+-- parked where the pupils' login cannot read it (usr_password is NULL meanwhile);
+-- "konto aktivieren" puts it back.
+ALTER TABLE usr_data ADD COLUMN IF NOT EXISTS usr_password_parked text;

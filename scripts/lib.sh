@@ -22,7 +22,7 @@ LT_PACKAGES=(
     qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-multimedia-dev qt6-svg-dev
     libpq-dev libcurl4-openssl-dev
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-    postgresql-15 postgresql-plpython3-15 python3-argon2 xvfb xauth espeak-ng lame fonts-dejavu-extra
+    postgresql-15 postgresql-plpython3-15 python3-argon2 xvfb xauth xdotool espeak-ng lame fonts-dejavu-extra
     php-cli php-pgsql libsodium-dev python3-aiosmtpd libsqlite3-dev
     libespeak-ng-dev libmp3lame-dev libmpg123-dev clang-format
     file dpkg-dev lintian desktop-file-utils appstream gstreamer1.0-tools

@@ -2,6 +2,7 @@
 
 #include "accounts/Passwords.h"
 #include "admin/AdminError.h"
+#include "admin/ListHeader.h"
 #include "admin/Readable.h"
 #include "admin/Transaction.h"
 #include "common/Text.h"
@@ -39,51 +40,115 @@ QString nameKey(const QString& first, const QString& last)
 
 } // namespace
 
-QList<Pupil> parseClassList(const QList<CsvRecord>& records)
+namespace {
+
+enum ClassColumn
 {
-    QStringList problems;
+    FirstName,
+    LastName,
+    ClassName
+};
+
+const QList<ListColumn>& classColumns()
+{
+    static const QList<ListColumn> columns = {
+        {FirstName,
+         QStringLiteral("Vorname"),
+         {QStringLiteral("Vorname"), QStringLiteral("Vornamen"), QStringLiteral("Rufname"),
+          QStringLiteral("First name"), QStringLiteral("Firstname"), QStringLiteral("Given name"),
+          QStringLiteral("Forename")},
+         true},
+        {LastName,
+         QStringLiteral("Nachname"),
+         {QStringLiteral("Nachname"), QStringLiteral("Familienname"), QStringLiteral("Zuname"),
+          QStringLiteral("Name"), QStringLiteral("Last name"), QStringLiteral("Lastname"),
+          QStringLiteral("Surname"), QStringLiteral("Family name")},
+         true},
+        {ClassName,
+         QStringLiteral("Klasse"),
+         {QStringLiteral("Klasse"), QStringLiteral("Klassenname"), QStringLiteral("Lerngruppe"),
+          QStringLiteral("Class"), QStringLiteral("Form")}},
+    };
+    return columns;
+}
+
+} // namespace
+
+QString classListColumns()
+{
+    return ListHeader::expected(classColumns());
+}
+
+QString classNameProblem(const QString& name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("Der Klassenname ist leer");
+    if (name.size() > MaxNameLength || hasControl(name))
+        return QStringLiteral("Der Klassenname „%1“ ist länger als %2 Zeichen oder enthält ein "
+                              "Steuerzeichen")
+            .arg(name.left(MaxNameLength))
+            .arg(MaxNameLength);
+    return {};
+}
+
+QList<Pupil> parseClassList(const QList<CsvRecord>& records, const QString& classOption,
+                            QStringList* ignored)
+{
+    if (records.isEmpty())
+        throw InputRejected(QStringLiteral("Die Klassenliste enthält keine Namen."));
+    const ListHeader header(records.first(), classColumns());
+    QStringList problems = header.problems();
+    if (!header.recognised())
+        throw InputRejected(problems);
+    if (ignored)
+        *ignored = header.unknown();
+    const int first = header.field(FirstName);
+    const int last = header.field(LastName);
+    const int cls = header.field(ClassName);
+
     QList<Pupil> pupils;
     QHash<QString, int> seen;
-    for (qsizetype r = 0; r < records.size(); ++r) {
+    for (qsizetype r = 1; r < records.size(); ++r) {
         const CsvRecord& rec = records.at(r);
-        if (r == 0 && headerKey(rec.fields.value(0)) == QStringLiteral("vorname"))
-            continue;
         Pupil p;
         p.line = rec.line;
-        p.firstName = rec.fields.value(0).trimmed().simplified();
-        p.lastName = rec.fields.value(1).trimmed().simplified();
-        if (rec.fields.size() < 2) {
-            problems.append(QStringLiteral("Zeile %1: Der Nachname fehlt (Vorname und Nachname in "
-                                           "zwei Spalten).")
-                                .arg(rec.line));
+        p.firstName = rec.fields.value(first).trimmed().simplified();
+        p.lastName = rec.fields.value(last).trimmed().simplified();
+        const QString cell = cls >= 0 ? rec.fields.value(cls).trimmed().simplified() : QString();
+        p.className = cell.isEmpty() ? classOption : cell;
+        if (!cell.isEmpty() && !classOption.isEmpty() && cell != classOption) {
+            problems.append(QStringLiteral("Zeile %1: Die Klasse „%2“ widerspricht --klasse %3; "
+                                           "bitte --klasse weglassen oder die Zeile berichtigen.")
+                                .arg(rec.line)
+                                .arg(cell, classOption));
             continue;
         }
-        for (qsizetype i = 2; i < rec.fields.size(); ++i)
-            if (!rec.fields.at(i).trimmed().isEmpty()) {
-                problems.append(QStringLiteral("Zeile %1: Zu viele Spalten (%2); erwartet werden "
-                                               "Vorname und Nachname.")
-                                    .arg(rec.line)
-                                    .arg(rec.fields.size()));
-                break;
-            }
         bool ok = true;
         for (const auto& [name, label] : {std::pair{p.firstName, QStringLiteral("Vorname")},
                                           std::pair{p.lastName, QStringLiteral("Nachname")}}) {
             if (name.isEmpty()) {
-                problems.append(
-                    QStringLiteral("Zeile %1: Der %2 ist leer.").arg(rec.line).arg(label));
-                ok = false;
-            } else if (name.size() > MaxNameLength || hasControl(name)) {
-                problems.append(QStringLiteral("Zeile %1: Der %2 ist zu lang oder enthält ein "
-                                               "Steuerzeichen.")
+                problems.append(QStringLiteral("Zeile %1: Der %2 ist leer; bitte ergänzen oder die "
+                                               "Zeile löschen.")
                                     .arg(rec.line)
                                     .arg(label));
                 ok = false;
+            } else if (name.size() > MaxNameLength || hasControl(name)) {
+                problems.append(QStringLiteral("Zeile %1: Der %2 ist länger als %3 Zeichen oder "
+                                               "enthält ein Steuerzeichen; bitte kürzen.")
+                                    .arg(rec.line)
+                                    .arg(label)
+                                    .arg(MaxNameLength));
+                ok = false;
             }
         }
+        if (!p.className.isEmpty())
+            if (const QString why = classNameProblem(p.className); !why.isEmpty()) {
+                problems.append(QStringLiteral("Zeile %1: %2.").arg(rec.line).arg(why));
+                ok = false;
+            }
         if (!ok)
             continue;
-        const QString key = nameKey(p.firstName, p.lastName);
+        const QString key = nameKey(p.firstName, p.lastName) + u'\x1f' + p.className;
         if (const auto it = seen.constFind(key); it != seen.cend()) {
             problems.append(
                 QStringLiteral("Zeile %1: %2 %3 steht schon in Zeile %4; bitte die beiden "
@@ -99,7 +164,8 @@ QList<Pupil> parseClassList(const QList<CsvRecord>& records)
     if (pupils.isEmpty() && problems.isEmpty())
         problems.append(QStringLiteral("Die Klassenliste enthält keine Namen."));
     if (pupils.size() > MaxPupils)
-        problems.append(QStringLiteral("Die Liste hat %1 Namen; höchstens %2 je Lauf.")
+        problems.append(QStringLiteral("Die Liste hat %1 Namen; höchstens %2 je Lauf. Bitte "
+                                       "aufteilen.")
                             .arg(pupils.size())
                             .arg(MaxPupils));
     if (!problems.isEmpty())
@@ -122,22 +188,29 @@ QString userNameBase(const QString& firstName, const QString& lastName)
     return first + u'.' + last;
 }
 
-QList<PupilAccount> ClassAccounts::create(const QList<Pupil>& pupils, const QString& className,
-                                          const Keeper& beforeCommit)
+QList<PupilAccount> ClassAccounts::create(const QList<Pupil>& pupils, const Keeper& beforeCommit)
 {
     Transaction tx(m_db);
     m_db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(?::bigint)"), {AccountLock});
 
-    Rows rows =
-        m_db.exec(QStringLiteral("SELECT usr_firstname, usr_lastname, usr_username FROM usr_data "
-                                 "WHERE usr_class = ?"),
-                  {className});
-    const int before = rows.count();
+    QStringList classes;
+    for (const Pupil& p : pupils)
+        if (!classes.contains(p.className))
+            classes.append(p.className);
+    QHash<QString, int> before;
     QHash<QString, QString> existingNames;
-    for (; !rows.atEnd(); rows.next())
-        existingNames.insert(nameKey(rows.text(QStringLiteral("usr_firstname")).trimmed(),
-                                     rows.text(QStringLiteral("usr_lastname")).trimmed()),
-                             rows.text(QStringLiteral("usr_username")));
+    for (const QString& className : classes) {
+        Rows rows = m_db.exec(
+            QStringLiteral("SELECT usr_firstname, usr_lastname, usr_username FROM usr_data "
+                           "WHERE usr_class = ?"),
+            {className});
+        before.insert(className, rows.count());
+        for (; !rows.atEnd(); rows.next())
+            existingNames.insert(nameKey(rows.text(QStringLiteral("usr_firstname")).trimmed(),
+                                         rows.text(QStringLiteral("usr_lastname")).trimmed()) +
+                                     u'\x1f' + className,
+                                 rows.text(QStringLiteral("usr_username")));
+    }
 
     const QString insert =
         QStringLiteral(
@@ -150,39 +223,44 @@ QList<PupilAccount> ClassAccounts::create(const QList<Pupil>& pupils, const QStr
     for (const Pupil& p : pupils) {
         PupilAccount a;
         a.pupil = p;
-        const auto known = existingNames.constFind(nameKey(p.firstName, p.lastName));
+        const auto known =
+            existingNames.constFind(nameKey(p.firstName, p.lastName) + u'\x1f' + p.className);
         if (known != existingNames.cend()) {
             a.existed = true;
             a.userName = *known;
             accounts.append(a);
             continue;
         }
-        const QString base = userNameBase(p.firstName, p.lastName);
-        for (int n = 1; a.userName.isEmpty(); ++n) {
-            const QString candidate = n == 1 ? base : base + QString::number(n);
-            if (m_db.exec(QStringLiteral(
-                              "SELECT 1 AS taken FROM usr_data WHERE lower(usr_username) = ?"),
-                          {candidate})
-                    .isEmpty())
-                a.userName = candidate;
-        }
+        a.userName = freeUserName(m_db, userNameBase(p.firstName, p.lastName));
         a.password = randomPassword();
         tx.write(insert,
-                 {a.userName, hashPassword(a.password), p.firstName, p.lastName, className});
+                 {a.userName, hashPassword(a.password), p.firstName, p.lastName, p.className});
         accounts.append(a);
     }
     beforeCommit(accounts);
     tx.commit();
 
-    int made = 0;
+    QHash<QString, int> made;
     for (const PupilAccount& a : accounts)
-        made += a.existed ? 0 : 1;
-    if (made > 0) {
+        if (!a.existed)
+            made[a.pupil.className] += 1;
+    for (auto it = made.cbegin(); it != made.cend(); ++it) {
         const Rows check = m_db.exec(
-            QStringLiteral("SELECT count(*) AS n FROM usr_data WHERE usr_class = ?"), {className});
-        if (check.integer(QStringLiteral("n")) != before + made)
+            QStringLiteral("SELECT count(*) AS n FROM usr_data WHERE usr_class = ?"), {it.key()});
+        if (check.integer(QStringLiteral("n")) != before.value(it.key()) + it.value())
             throw DbError(QStringLiteral("Die Konten wurden nicht gespeichert (die Verbindung zur "
                                          "Datenbank brach ab); bitte erneut versuchen."));
     }
     return accounts;
+}
+
+QString freeUserName(Database& db, const QString& base)
+{
+    for (int n = 1;; ++n) {
+        const QString candidate = n == 1 ? base : base + QString::number(n);
+        if (db.exec(QStringLiteral("SELECT 1 AS taken FROM usr_data WHERE lower(usr_username) = ?"),
+                    {candidate})
+                .isEmpty())
+            return candidate;
+    }
 }

@@ -1,67 +1,11 @@
 #include "admin/Csv.h"
 
 #include "admin/AdminError.h"
+#include "admin/TextEncoding.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 namespace {
-
-// Line (1-based) of the first byte that is not valid UTF-8, or 0 when all are.
-int firstInvalidUtf8Line(const QByteArray& bytes)
-{
-    int line = 1;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n;) {
-        const unsigned char c = p[i];
-        if (c == '\n')
-            ++line;
-        int follow = 0;
-        unsigned int min = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            follow = 1;
-            min = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            follow = 2;
-            min = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            follow = 3;
-            min = 0x10000;
-        } else {
-            return line;
-        }
-        unsigned int code = c & (0x3F >> follow);
-        for (int k = 1; k <= follow; ++k) {
-            if (i + k >= n || (p[i + k] & 0xC0) != 0x80)
-                return line;
-            code = (code << 6) | (p[i + k] & 0x3F);
-        }
-        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return line;
-        i += follow + 1;
-    }
-    return 0;
-}
-
-QChar detectSeparator(const QString& text)
-{
-    bool quoted = false;
-    int commas = 0;
-    int semicolons = 0;
-    for (const QChar c : text) {
-        if (c == u'"')
-            quoted = !quoted;
-        else if (!quoted && c == u',')
-            ++commas;
-        else if (!quoted && c == u';')
-            ++semicolons;
-    }
-    return semicolons > 0 && semicolons >= commas ? u';' : u',';
-}
 
 bool blank(const QStringList& fields)
 {
@@ -71,21 +15,23 @@ bool blank(const QStringList& fields)
     return true;
 }
 
-} // namespace
-
-QList<CsvRecord> readCsv(const QByteArray& bytes)
+QString firstLineWithText(const QString& text)
 {
-    if (const int line = firstInvalidUtf8Line(bytes))
-        throw InputRejected(QStringLiteral("Zeile %1: Die Datei ist nicht in UTF-8 gespeichert "
-                                           "(vermutlich Latin-1/Windows-1252 "
-                                           "aus einer Tabellenkalkulation). Bitte als „CSV UTF-8“ "
-                                           "speichern und erneut versuchen.")
-                                .arg(line));
-    QString text = QString::fromUtf8(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    const QChar sep = detectSeparator(text);
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        const QString line = text.mid(start, end - start);
+        if (!line.trimmed().isEmpty())
+            return line;
+        start = end + 1;
+    }
+    return {};
+}
 
+QList<CsvRecord> parseRecords(const QString& text, QChar sep)
+{
     QList<CsvRecord> records;
     CsvRecord record;
     QString field;
@@ -141,22 +87,61 @@ QList<CsvRecord> readCsv(const QByteArray& bytes)
     }
     if (quoted)
         throw InputRejected(
-            QStringLiteral("Zeile %1: Ein Anführungszeichen wird nicht geschlossen.")
+            QStringLiteral("Zeile %1: Ein Anführungszeichen wird nicht geschlossen; bitte das "
+                           "fehlende \" ergänzen.")
                 .arg(quoteLine));
     endRecord();
     return records;
 }
 
-QList<CsvRecord> readCsvFile(const QString& path)
+} // namespace
+
+QChar separatorOf(const QString& line)
+{
+    bool quoted = false;
+    int tabs = 0, semicolons = 0, commas = 0;
+    for (const QChar c : line) {
+        if (c == u'"')
+            quoted = !quoted;
+        else if (!quoted && c == u'\t')
+            ++tabs;
+        else if (!quoted && c == u';')
+            ++semicolons;
+        else if (!quoted && c == u',')
+            ++commas;
+    }
+    if (tabs > 0 && tabs >= semicolons && tabs >= commas)
+        return u'\t';
+    if (semicolons > 0 && semicolons >= commas)
+        return u';';
+    return u',';
+}
+
+CsvTable readCsvTable(const QByteArray& bytes)
+{
+    const DecodedText decoded = decodeListText(bytes);
+    CsvTable table;
+    table.notice = encodingNotice(decoded.encoding);
+    table.separator = separatorOf(firstLineWithText(decoded.text));
+    table.records = parseRecords(decoded.text, table.separator);
+    return table;
+}
+
+QList<CsvRecord> readCsv(const QByteArray& bytes)
+{
+    return readCsvTable(bytes).records;
+}
+
+CsvTable readCsvFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw InputRejected(QStringLiteral("Die Datei %1 kann nicht gelesen werden: %2")
                                 .arg(path, file.errorString()));
-    // A word list is a few lines; a huge file is the wrong file.
+    // A list is a few lines; a huge file is the wrong file.
     if (file.size() > 4 * 1024 * 1024)
         throw InputRejected(QStringLiteral("Die Datei %1 ist zu groß für eine Liste.").arg(path));
-    return readCsv(file.readAll());
+    return readCsvTable(file.readAll());
 }
 
 QString headerKey(const QString& cell)
@@ -164,6 +149,7 @@ QString headerKey(const QString& cell)
     QString key = cell.trimmed().toLower();
     key.replace(u'ä', QStringLiteral("ae")).replace(u'ö', QStringLiteral("oe"));
     key.replace(u'ü', QStringLiteral("ue")).replace(u'ß', QStringLiteral("ss"));
-    key.remove(u' ').remove(u'_').remove(u'-').remove(u'.');
+    for (const QChar c : {u' ', u'_', u'-', u'.', u'(', u')', u'/', u':', u'*'})
+        key.remove(c);
     return key;
 }

@@ -1,54 +1,25 @@
 #include "admin/ExerciseCreator.h"
 
+#include "admin/ExerciseSounds.h"
 #include "admin/Readable.h"
-#include "admin/SoundStore.h"
-#include "admin/Speech.h"
-#include "admin/Tar.h"
 #include "admin/Transaction.h"
 #include "store/Database.h"
 #include "store/DbError.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryDir>
 
 namespace {
 
 // Serialises the choice of a new code between administration tools that run at once.
 constexpr qint64 CodeLock = 0x4C54'0001;
 
-struct WordSounds
-{
-    QByteArray word;
-    QByteArray sentence;
-};
-
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw LtError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
-                          .arg(path, file.errorString()));
-}
-
-void moveInto(const QString& from, const QString& to)
-{
-    QFile::remove(to);
-    if (!QFile::rename(from, to) && !QFile::copy(from, to))
-        throw LtError(QStringLiteral("Die Datei %1 kann nicht abgelegt werden").arg(to));
-}
-
 } // namespace
 
 CreatedExercise ExerciseCreator::create(const QList<NewWord>& words, const QString& title,
                                         const QString& soundFolder, const QString& archive)
 {
-    QList<WordSounds> sounds;
-    for (const NewWord& w : words)
-        sounds.append({spokenMp3(w.english),
-                       spokenMp3(sentenceFor(w.beforeEnglish, w.english, w.nextEnglish))});
+    ExerciseSounds sounds(words);
 
     CreatedExercise made;
     Transaction tx(m_db);
@@ -83,12 +54,6 @@ CreatedExercise ExerciseCreator::create(const QList<NewWord>& words, const QStri
         made.wordIds.append(
             tx.write(insertWord, {made.lessonId, w.german, w.english, w.gapPattern, w.beforeGerman,
                                   w.beforeEnglish, w.nextGerman, w.nextEnglish}));
-    // The pupils' program fetches the sounds from here: no files need to reach it.
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        storeSound(tx, made.wordIds.at(i), 1, sounds.at(i).word);
-        storeSound(tx, made.wordIds.at(i), 2, sounds.at(i).sentence);
-    }
-
     // The files wait in a hidden folder until the rows are committed.
     made.soundFolder =
         QFileInfo(soundFolder.isEmpty() ? QStringLiteral("Sounds-") + made.code : soundFolder)
@@ -97,32 +62,15 @@ CreatedExercise ExerciseCreator::create(const QList<NewWord>& words, const QStri
                                            .dir()
                                            .filePath(QStringLiteral("Sounds-%1.tar").arg(made.code))
                                      : QFileInfo(archive).absoluteFilePath();
-    if (!QDir().mkpath(made.soundFolder))
-        throw LtError(
-            QStringLiteral("Der Ordner %1 kann nicht angelegt werden").arg(made.soundFolder));
-    QTemporaryDir staging(made.soundFolder + QStringLiteral("/.neu-XXXXXX"));
-    if (!staging.isValid())
-        throw LtError(QStringLiteral("Im Ordner %1 kann nicht geschrieben werden: %2")
-                          .arg(made.soundFolder, staging.errorString()));
-    QList<TarMember> members;
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        const QString id = QString::number(made.wordIds.at(i));
-        members.append({id + QStringLiteral("_1.mp3"), sounds.at(i).word});
-        members.append({id + QStringLiteral("_2.mp3"), sounds.at(i).sentence});
-    }
-    for (const TarMember& m : members)
-        writeFile(staging.filePath(m.name), m.data);
-    const QString stagedArchive = staging.filePath(QStringLiteral("archive.tar"));
-    writeFile(stagedArchive, tarArchive(members, QDateTime::currentDateTimeUtc()));
+    sounds.store(m_db, tx, made.wordIds, made.soundFolder, made.archive);
 
     try {
         tx.commit();
     } catch (const DbCommitUnknownError& e) {
         // Perhaps stored: the sounds stay for the exercise that may exist.
-        staging.setAutoRemove(false);
         throw DbCommitUnknownError(
             e.message() + QStringLiteral(" Code der Übung: %1; ihre Klänge liegen in %2.")
-                              .arg(made.code, QDir::toNativeSeparators(staging.path())),
+                              .arg(made.code, QDir::toNativeSeparators(sounds.keepStaged())),
             e.sqlState());
     }
     // A link that dropped just before COMMIT loses the transaction without an error.
@@ -137,9 +85,7 @@ CreatedExercise ExerciseCreator::create(const QList<NewWord>& words, const QStri
                            "brach ab); bitte erneut versuchen."));
 
     try {
-        for (const TarMember& m : members)
-            moveInto(staging.filePath(m.name), QDir(made.soundFolder).filePath(m.name));
-        moveInto(stagedArchive, made.archive);
+        sounds.publish();
     } catch (const LtError& e) {
         throw LtError(
             QStringLiteral("Die Übung %1 ist angelegt, aber ihre Klänge nicht vollständig "

@@ -35,6 +35,10 @@ const QList<QRegularExpression>& silentPatterns()
                  "(?<=[ao])l(?=[kmf])",           // walk, calm, half
                  "(?<=ou)l(?=d)",                 // could, would
                  "(?<=s)c(?=[ei])",               // science, scissors
+                 "(?<=\\bwe)d(?=nesday)",         // Wednesday
+                 "(?<=\\bwedn)e(?=sday)",         // Wednesday
+                 "(?<=\\bi)s(?=l)",               // island, isle
+                 "(?<=\\bai)s(?=le)",             // aisle
                  "(?<=[a-z]{2}[^aeiouy\\W])e\\b", // house, make: a final e after a consonant
              })
             list.append(QRegularExpression(QString::fromLatin1(p), ci));
@@ -80,15 +84,15 @@ QString makeGapPattern(const QString& word)
     static const QRegularExpression th(QStringLiteral("th"), ci);
     static const QRegularExpression vw(QStringLiteral("[vw]"), ci);
     static const QRegularExpression vowelPair(
-        QStringLiteral("ai|au|ay|ea|ee|ei|eu|ey|ie|oa|oe|oi|oo|ou|oy|ue|ui"), ci);
+        QStringLiteral("ai|au|ay|ea|ee|ei|eo|eu|ey|ie|oa|oe|oi|oo|ou|oy|ue|ui"), ci);
 
     // Candidates in the order of the rule: each group left to right.
     QList<Span> candidates = matches(word, doubled);
     for (int pos : silentLetterPositions(word))
         candidates.append({pos, 1});
     candidates += matches(word, th);
-    candidates += matches(word, vw);
     candidates += matches(word, vowelPair);
+    candidates += matches(word, vw);
 
     const int letters = letterCount(word);
     const int budget = std::max(1, std::min((letters + 1) / 2, letters - 1));

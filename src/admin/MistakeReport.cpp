@@ -9,6 +9,11 @@
 
 namespace {
 
+const QString NotRecorded = QStringLiteral(
+    "Nicht gezählt: Antworten, die zwei oder mehr Buchstaben kürzer oder drei oder mehr "
+    "länger als das Wort sind (z. B. „Wensday“ für „Wednesday“), speichert der Trainer nicht; "
+    "ein Wort kann also öfter falsch geschrieben worden sein, als hier steht.");
+
 // The date condition on a wrong-answer row l: a progress row of the same login,
 // pupil and exercise lies in the range.
 QString rangeCondition(const QDate& from, const QDate& to, QVariantList& values)
@@ -187,9 +192,10 @@ QString mistakesTable(const ExerciseMistakes& r, int topForms)
         if (w.forms.size() > topForms)
             t += QStringLiteral("    … %1 weitere falsche Formen\n").arg(w.forms.size() - topForms);
     }
-    t +=
-        QStringLiteral("\nStufe: wie viele der Übenden das Wort in der Stufe falsch schrieben.\n"
-                       "Vergleich: [o→a] ersetzt, (-p) fehlt, (+e) zu viel, <ie↔ei> vertauscht.\n");
+    t += QStringLiteral(
+             "\nStufe: wie viele der Übenden das Wort in der Stufe falsch schrieben.\n"
+             "Vergleich: [o→a] ersetzt, (-p) fehlt, (+e) zu viel, <ie↔ei> vertauscht.\n") +
+         NotRecorded + u'\n';
     return t;
 }
 
@@ -213,12 +219,14 @@ QByteArray mistakesHtml(const ExerciseMistakes& r, int topForms)
             "Buchstabens, "
             "<span class=\"cmp\"><span class=\"mis\">x</span></span> fehlt, "
             "<span class=\"cmp\"><span class=\"ins\">x</span></span> zu viel, "
-            "<span class=\"cmp\"><span class=\"swp\">xy</span></span> vertauscht.</p>\n")
+            "<span class=\"cmp\"><span class=\"swp\">xy</span></span> vertauscht.</p>\n"
+            "<p>%5</p>\n")
             .arg(r.code.toHtmlEscaped(),
                  r.title.isEmpty() ? QString()
                                    : QStringLiteral(" „%1“").arg(r.title.toHtmlEscaped()),
                  rangeText(r).toHtmlEscaped())
-            .arg(r.practised);
+            .arg(r.practised)
+            .arg(NotRecorded.toHtmlEscaped());
     for (const WordMistakes& w : r.words) {
         h += QStringLiteral("<section>\n<h2>%1 <small>(%2)</small></h2>\n")
                  .arg(w.english.toHtmlEscaped(), w.german.toHtmlEscaped());

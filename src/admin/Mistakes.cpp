@@ -69,6 +69,28 @@ bool oneNeighbourSwap(const QString& a, const QString& b)
            a.at(diff[1]) == b.at(diff[0]);
 }
 
+// written is word without the e of its stem before a suffix: sincere-ly, excite-ment.
+bool suffixEDropped(const QString& written, const QString& word)
+{
+    static const QRegularExpression suffix(
+        QStringLiteral("^(ly|ment|ful|ness|less|ty|ry|some|ling)\\b"));
+    for (qsizetype i = 1; i + 1 < word.size(); ++i)
+        if (word.at(i) == u'e' && !word.at(i - 1).isSpace() &&
+            suffix.match(word.mid(i + 1)).hasMatch() && written == word.left(i) + word.mid(i + 1))
+            return true;
+    return false;
+}
+
+// The plural ending -oes written -os, or -os written -oes: tomatos, pianoes.
+bool oesOsMixed(const QString& written, const QString& word)
+{
+    auto swapped = [](const QString& a, const QString& b) {
+        return a.endsWith(QStringLiteral("oes")) && b.endsWith(QStringLiteral("os")) &&
+               a.chopped(3) == b.chopped(2);
+    };
+    return swapped(word, written) || swapped(written, word);
+}
+
 } // namespace
 
 QString mistakeTypeName(MistakeType type)
@@ -88,6 +110,12 @@ QString mistakeTypeName(MistakeType type)
         return QStringLiteral("stummer Buchstabe fehlt");
     case MistakeType::GermanSpelling:
         return QStringLiteral("deutsche Schreibweise");
+    case MistakeType::AuForOu:
+        return QStringLiteral("au statt ou");
+    case MistakeType::SuffixE:
+        return QStringLiteral("e vor der Endung fehlt");
+    case MistakeType::OesOs:
+        return QStringLiteral("-oes/-os verwechselt");
     case MistakeType::Transposition:
         return QStringLiteral("zwei Buchstaben vertauscht");
     case MistakeType::Other:
@@ -131,6 +159,12 @@ MistakeType classifyMistake(const QString& writtenText, const QString& wordText)
                                                {QStringLiteral("c"), QStringLiteral("c|k")},
                                                {QStringLiteral("s"), QStringLiteral("s|z")}}))
         return MistakeType::GermanSpelling;
+    if (matchesVariants(s, w, {{QStringLiteral("ou"), QStringLiteral("ou|au")}}))
+        return MistakeType::AuForOu;
+    if (suffixEDropped(s, w))
+        return MistakeType::SuffixE;
+    if (oesOsMixed(s, w))
+        return MistakeType::OesOs;
     if (oneNeighbourSwap(s, w))
         return MistakeType::Transposition;
     return MistakeType::Other;

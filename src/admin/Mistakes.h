@@ -13,6 +13,9 @@ enum class MistakeType
     IeEi,             // ie and ei swapped
     SilentLetter,     // a silent letter missing
     GermanSpelling,   // k for c, sch for sh, z for s, kw for qu, ie for ee, u for oo, umlauts, ß
+    AuForOu,          // au written for ou, as German spells the sound (hause, maus)
+    SuffixE,          // the e of the stem dropped before a suffix (sincerly, completly)
+    OesOs,            // -oes and -os plurals mixed up (tomatos, pianoes)
     Transposition,    // two neighbouring letters swapped
     Other,
 };

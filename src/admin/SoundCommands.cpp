@@ -23,7 +23,8 @@ const QString SoundHelp = QStringLiteral(
     "             der gespielt wird, wenn ein Klang fehlt. Braucht keine Datenbank.\n"
     "\n"
     "Optionen:\n"
-    "  --config DATEI   Einstellungsdatei (sonst config.xml neben dem Programm)\n");
+    "  --config DATEI   Einstellungsdatei (sonst ~/.config/lingotak/admin.xml, wenn es sie\n"
+    "                   gibt, und sonst /etc/lingotak/admin.xml)\n");
 
 constexpr int Done = 0;
 constexpr int Usage = 2;

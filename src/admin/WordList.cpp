@@ -5,6 +5,9 @@
 #include "common/Text.h"
 #include "exercise/Trainer.h"
 
+#include "admin/ListHeader.h"
+#include "admin/ReversedList.h"
+
 #include <QHash>
 
 namespace {
@@ -21,30 +24,49 @@ enum Column
     Columns
 };
 
-const char* const ColumnNames[Columns] = {"Deutsch",        "Englisch",       "Davor Deutsch",
-                                          "Davor Englisch", "Danach Deutsch", "Danach Englisch",
-                                          "Lücke"};
-
-int columnOf(const QString& cell)
+const QList<ListColumn>& wordColumns()
 {
-    static const QHash<QString, int> keys = {
-        {QStringLiteral("deutsch"), German},
-        {QStringLiteral("german"), German},
-        {QStringLiteral("englisch"), English},
-        {QStringLiteral("english"), English},
-        {QStringLiteral("davordeutsch"), BeforeGerman},
-        {QStringLiteral("vordeutsch"), BeforeGerman},
-        {QStringLiteral("davorenglisch"), BeforeEnglish},
-        {QStringLiteral("vorenglisch"), BeforeEnglish},
-        {QStringLiteral("danachdeutsch"), NextGerman},
-        {QStringLiteral("nachdeutsch"), NextGerman},
-        {QStringLiteral("danachenglisch"), NextEnglish},
-        {QStringLiteral("nachenglisch"), NextEnglish},
-        {QStringLiteral("luecke"), Gap},
-        {QStringLiteral("lueckenmuster"), Gap},
-        {QStringLiteral("muster"), Gap},
+    static const QList<ListColumn> columns = {
+        {German,
+         QStringLiteral("Deutsch"),
+         {QStringLiteral("Deutsch"), QStringLiteral("German"), QStringLiteral("Übersetzung"),
+          QStringLiteral("Bedeutung"), QStringLiteral("Translation"), QStringLiteral("Meaning"),
+          QStringLiteral("DE"), QStringLiteral("dt")},
+         true},
+        {English,
+         QStringLiteral("Englisch"),
+         {QStringLiteral("Englisch"), QStringLiteral("English"), QStringLiteral("Vokabel"),
+          QStringLiteral("Vokabeln"), QStringLiteral("Wort"), QStringLiteral("Word"),
+          QStringLiteral("EN"), QStringLiteral("engl")},
+         true},
+        {BeforeGerman,
+         QStringLiteral("Davor Deutsch"),
+         {QStringLiteral("Davor Deutsch"), QStringLiteral("Vor Deutsch"),
+          QStringLiteral("Deutsch davor"), QStringLiteral("Before German")}},
+        {BeforeEnglish,
+         QStringLiteral("Davor Englisch"),
+         {QStringLiteral("Davor Englisch"), QStringLiteral("Vor Englisch"),
+          QStringLiteral("Englisch davor"), QStringLiteral("Before English")}},
+        {NextGerman,
+         QStringLiteral("Danach Deutsch"),
+         {QStringLiteral("Danach Deutsch"), QStringLiteral("Nach Deutsch"),
+          QStringLiteral("Deutsch danach"), QStringLiteral("After German")}},
+        {NextEnglish,
+         QStringLiteral("Danach Englisch"),
+         {QStringLiteral("Danach Englisch"), QStringLiteral("Nach Englisch"),
+          QStringLiteral("Englisch danach"), QStringLiteral("After English")}},
+        {Gap,
+         QStringLiteral("Lücke"),
+         {QStringLiteral("Lücke"), QStringLiteral("Lücken"), QStringLiteral("Lückentext"),
+          QStringLiteral("Lückenmuster"), QStringLiteral("Muster"), QStringLiteral("Gap"),
+          QStringLiteral("Pattern"), QStringLiteral("Gap pattern")}},
     };
-    return keys.value(headerKey(cell), -1);
+    return columns;
+}
+
+QString columnLabel(int column)
+{
+    return wordColumns().at(column).label;
 }
 
 QString quoted(const QString& text)
@@ -54,51 +76,29 @@ QString quoted(const QString& text)
 
 } // namespace
 
+QString wordListColumns()
+{
+    return ListHeader::expected(wordColumns());
+}
+
 QList<NewWord> parseWordList(const QList<CsvRecord>& records)
 {
-    QStringList problems;
+    if (records.isEmpty())
+        throw InputRejected(QStringLiteral("Die Liste enthält keine Wörter."));
+    const ListHeader header(records.first(), wordColumns());
+    QStringList problems = header.problems();
+    if (!header.recognised())
+        throw InputRejected(problems);
+    for (const QString& cell : header.unknown())
+        problems.append(QStringLiteral("Zeile %1: Unbekannte Spalte %2 in der Kopfzeile (bekannt: "
+                                       "%3); bitte umbenennen oder löschen.")
+                            .arg(header.line())
+                            .arg(quoted(cell), wordListColumns()));
     int map[Columns];
     for (int c = 0; c < Columns; ++c)
-        map[c] = c;
-    int usedColumns = Columns;
-    qsizetype firstData = 0;
-
-    // A header line names the columns; it is recognised by its "Englisch" cell.
-    if (!records.isEmpty()) {
-        const CsvRecord& head = records.first();
-        bool isHeader = false;
-        for (const QString& cell : head.fields)
-            isHeader = isHeader || columnOf(cell) == English;
-        if (isHeader) {
-            firstData = 1;
-            for (int c = 0; c < Columns; ++c)
-                map[c] = -1;
-            usedColumns = int(head.fields.size());
-            for (int i = 0; i < head.fields.size(); ++i) {
-                const QString& cell = head.fields.at(i);
-                const int column = columnOf(cell);
-                if (column >= 0 && map[column] < 0)
-                    map[column] = i;
-                else if (column >= 0)
-                    problems.append(
-                        QStringLiteral("Zeile %1: Die Spalte %2 steht doppelt in der Kopfzeile.")
-                            .arg(head.line)
-                            .arg(quoted(cell.trimmed())));
-                else if (!cell.trimmed().isEmpty())
-                    problems.append(
-                        QStringLiteral(
-                            "Zeile %1: Unbekannte Spalte %2 in der Kopfzeile (bekannt: %3).")
-                            .arg(head.line)
-                            .arg(quoted(cell.trimmed()))
-                            .arg(QStringLiteral("Deutsch, Englisch, Davor Deutsch, Davor Englisch, "
-                                                "Danach Deutsch, Danach Englisch, Lücke")));
-            }
-            if (map[German] < 0)
-                problems.append(
-                    QStringLiteral("Zeile %1: Die Kopfzeile hat keine Spalte „Deutsch“.")
-                        .arg(head.line));
-        }
-    }
+        map[c] = header.field(c);
+    const int usedColumns = header.width();
+    const qsizetype firstData = 1;
 
     const QString allowed = answerCharacters();
     QList<NewWord> words;
@@ -128,15 +128,14 @@ QList<NewWord> parseWordList(const QList<CsvRecord>& records)
         for (int column : {German, English}) {
             const auto value = cell(column);
             if (!value) {
-                if (map[column] >= 0 || firstData == 0)
-                    problems.append(QStringLiteral("Zeile %1: Die Spalte „%2“ fehlt.")
-                                        .arg(line)
-                                        .arg(QString::fromUtf8(ColumnNames[column])));
+                problems.append(QStringLiteral("Zeile %1: Die Spalte „%2“ fehlt.")
+                                    .arg(line)
+                                    .arg(columnLabel(column)));
                 usable = false;
             } else if (value->isEmpty()) {
                 problems.append(QStringLiteral("Zeile %1: Das Wort in der Spalte „%2“ ist leer.")
                                     .arg(line)
-                                    .arg(QString::fromUtf8(ColumnNames[column])));
+                                    .arg(columnLabel(column)));
                 usable = false;
             }
         }
@@ -155,7 +154,7 @@ QList<NewWord> parseWordList(const QList<CsvRecord>& records)
                     QStringLiteral("Zeile %1: Die Spalte „%2“ enthält einen Zeilenumbruch oder ein "
                                    "Steuerzeichen.")
                         .arg(line)
-                        .arg(QString::fromUtf8(ColumnNames[column])));
+                        .arg(columnLabel(column)));
         }
         if (!w.english.isEmpty()) {
             if (w.english.size() > MaxEnglishLength) {
@@ -188,6 +187,17 @@ QList<NewWord> parseWordList(const QList<CsvRecord>& records)
                                     .arg(shown.join(QStringLiteral(", "))));
                 usable = false;
             }
+            if (const QString trait = germanTrait(w.english); !trait.isEmpty()) {
+                problems.append(
+                    QStringLiteral(
+                        "Zeile %1: In der Spalte „Englisch“ steht %2 (%3): die Liste ist "
+                        "vermutlich vertauscht. Bitte in der Kopfzeile „Englisch“ über "
+                        "die englischen und „Deutsch“ über die deutschen Wörter "
+                        "schreiben.")
+                        .arg(line)
+                        .arg(quoted(w.english), trait));
+                usable = false;
+            }
             const auto seen = englishLines.constFind(w.english);
             if (seen != englishLines.cend())
                 problems.append(
@@ -199,6 +209,7 @@ QList<NewWord> parseWordList(const QList<CsvRecord>& records)
                 englishLines.insert(w.english, line);
         }
         if (usable) {
+            w.gapGiven = !w.gapPattern.isEmpty();
             if (w.gapPattern.isEmpty()) {
                 w.gapPattern = makeGapPattern(w.english);
             } else if (const QString why = gapPatternProblem(w.gapPattern, w.english);

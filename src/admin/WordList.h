@@ -15,7 +15,8 @@ struct NewWord
     QString beforeEnglish;
     QString nextGerman;
     QString nextEnglish;
-    QString gapPattern; // made by the gap rule when the list has none
+    QString gapPattern;    // made by the gap rule when the list has none
+    bool gapGiven = false; // the list gave the pattern
 };
 
 // The trainer drills at most this many words of an exercise.
@@ -23,8 +24,13 @@ constexpr int MaxWordsPerExercise = 10;
 // The trainer's answer field takes at most 20 characters.
 constexpr int MaxEnglishLength = 20;
 
-// Checks every record of a word list and turns it into words. Columns, in this order
-// or named in a header line: Deutsch, Englisch, Davor Deutsch, Davor Englisch, Danach
-// Deutsch, Danach Englisch, Lücke. Throws InputRejected with every problem found,
-// one message per problem naming its line.
+// Checks every record of a word list and turns it into words. The first record is the
+// header line; it names the columns in any order (Deutsch, Englisch, Davor Deutsch,
+// Davor Englisch, Danach Deutsch, Danach Englisch, Lücke, or their usual other names
+// such as Vokabel, Übersetzung, Wort, Lückentext, English, German). A list whose
+// English column holds German words is refused as swapped. Throws InputRejected
+// with every problem found, one message per problem naming its line and the fix.
 QList<NewWord> parseWordList(const QList<CsvRecord>& records);
+
+// The columns a word list may have, for messages and help texts.
+QString wordListColumns();

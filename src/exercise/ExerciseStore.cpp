@@ -5,9 +5,10 @@
 
 #include <limits>
 
-// A code names one exercise; should it be stored twice, the first row found counts.
-const QString ExerciseStore::SqlFindExercise =
-    QStringLiteral("SELECT lesson_to_code_id FROM lesson_to_code WHERE code = ? LIMIT 1");
+// A code names one exercise; should it be stored twice, the first row found counts. A
+// code the teachers withdrew is no longer accepted.
+const QString ExerciseStore::SqlFindExercise = QStringLiteral(
+    "SELECT lesson_to_code_id FROM lesson_to_code WHERE code = ? AND withdrawn_at IS NULL LIMIT 1");
 
 const QString ExerciseStore::SqlRecordSelection =
     QStringLiteral("UPDATE usr_login_history SET lesson_to_code_id = ? WHERE usr_login_id = ?");

@@ -39,6 +39,7 @@ private:
 private slots:
     void initTestCase() { m_fx = std::make_unique<AdminFixture>(QStringLiteral("adminclass")); }
 
+    // Accepted lists give first/last name, and @class when the list names one.
     void classList_data()
     {
         QTest::addColumn<QByteArray>("csv");
@@ -47,15 +48,43 @@ private slots:
         QTest::newRow("header, semicolons, BOM")
             << QByteArray("\xEF\xBB\xBFVorname;Nachname\r\nJana;Groß\r\n\r\nMax;Neumann\r\n")
             << "Jana/Groß|Max/Neumann" << QStringList();
-        QTest::newRow("no header, commas, quotes")
-            << QByteArray("\"Anna Lena\",\"Meier, geb. Schulz\"\n")
+        QTest::newRow("header, commas, quotes")
+            << QByteArray("Vorname,Nachname\n\"Anna Lena\",\"Meier, geb. Schulz\"\n")
             << "Anna Lena/Meier, geb. Schulz" << QStringList();
+        QTest::newRow("school export: Nachname;Vorname;Klasse, umlauts, ß, double and "
+                      "hyphenated names")
+            << QByteArray("Nachname;Vorname;Klasse\n"
+                          "Groß;Jürgen;7b\n"
+                          "Müller-Lüdenscheidt;Anna Lena;7b\n"
+                          "Özdemir;Ayşe;7c\n")
+            << "Jürgen/Groß@7b|Anna Lena/Müller-Lüdenscheidt@7b|Ayşe/Özdemir@7c" << QStringList();
+        QTest::newRow("the same from German Excel: Windows-1252, tabs, CRLF")
+            << QByteArray("Nachname\tVorname\tKlasse\r\n"
+                          "Gro\xDF\tJ\xFCrgen\t7b\r\n"
+                          "M\xFCller-L\xFC"
+                          "denscheidt\tAnna Lena\t7b\r\n")
+            << "Jürgen/Groß@7b|Anna Lena/Müller-Lüdenscheidt@7b" << QStringList();
+        QTest::newRow("further columns of school software are not read")
+            << QByteArray("Klasse;Name;Vorname;Geburtsdatum\n7b;Berg;Tom;01.02.2012\n")
+            << "Tom/Berg@7b" << QStringList();
+        QTest::newRow("no header")
+            << QByteArray("Jana;Groß\nMax;Neumann\n") << QString()
+            << QStringList{"Zeile 1: Die erste Zeile ist keine Kopfzeile. Bitte eine Zeile mit "
+                           "den Spaltennamen voranstellen, getrennt wie die Daten (Spalten: "
+                           "Vorname, Nachname (Pflicht); dazu nach Wunsch Klasse)."};
+        QTest::newRow("header without first names")
+            << QByteArray("Name;Klasse\nBerg;7b\n") << QString()
+            << QStringList{"Zeile 1: Der Kopfzeile fehlt die Spalte „Vorname“"};
         QTest::newRow("one column, blank name, twice the same pupil")
-            << QByteArray("Max Neumann\nJana;\nTom;Berg\ntom;berg\n") << QString()
-            << QStringList{"Zeile 1: Der Nachname fehlt", "Zeile 2: Der Nachname ist leer.",
-                           "Zeile 4: tom berg steht schon in Zeile 3"};
-        QTest::newRow("Latin-1") << QByteArray("J\xFCrgen;Klein\n") << QString()
-                                 << QStringList{"Zeile 1: Die Datei ist nicht in UTF-8"};
+            << QByteArray("Vorname;Nachname\nMax Neumann\nJana;\nTom;Berg\ntom;berg\n") << QString()
+            << QStringList{"Zeile 2: Der Nachname ist leer; bitte ergänzen",
+                           "Zeile 3: Der Nachname ist leer",
+                           "Zeile 5: tom berg steht schon in Zeile 4"};
+        QTest::newRow("Windows-1252 without tabs")
+            << QByteArray("Vorname;Nachname\nJ\xFCrgen;Klein\n") << "Jürgen/Klein" << QStringList();
+        QTest::newRow("DOS code page")
+            << QByteArray("Vorname;Nachname\nJ\x81rgen;Klein\n") << QString()
+            << QStringList{"Zeile 2: Die Datei ist weder in UTF-8 noch in Windows-1252"};
     }
 
     void classList()
@@ -66,7 +95,8 @@ private slots:
         try {
             QStringList got;
             for (const Pupil& p : parseClassList(readCsv(csv)))
-                got << p.firstName + u'/' + p.lastName;
+                got << p.firstName + u'/' + p.lastName +
+                           (p.className.isEmpty() ? QString() : u'@' + p.className);
             QVERIFY2(problems.isEmpty(), "the list was accepted");
             QCOMPARE(got.join(u'|'), names);
         } catch (const InputRejected& e) {
@@ -76,6 +106,64 @@ private slots:
                 QVERIFY2(e.problems().at(i).startsWith(problems.at(i)),
                          qPrintable(e.problems().at(i)));
         }
+    }
+
+    // The class column gives each pupil's class: one sheet per class; --klasse that
+    // contradicts it is refused and writes nothing; --probe writes nothing either.
+    void classColumnFillsTheClassPerRow()
+    {
+        m_fx->db().clear();
+        const QString out = m_fx->path(QStringLiteral("schule"));
+        QDir().mkpath(out);
+        const QString list = m_fx->write(
+            QStringLiteral("export.csv"),
+            "Nachname;Vorname;Klasse\nGroß;Jürgen;7b\nMüller-Lüdenscheidt;Anna Lena;7b\n"
+            "Özdemir;Ayşe;7c\n");
+        const QStringList refusals[] = {
+            {QStringLiteral("klasse"), QStringLiteral("anlegen"), list, QStringLiteral("--klasse"),
+             QStringLiteral("7b"), QStringLiteral("--ordner"), out},
+            {QStringLiteral("klasse"), QStringLiteral("anlegen"), list, QStringLiteral("--probe"),
+             QStringLiteral("--ordner"), out}};
+        const AdminRun contradicted = m_fx->run(refusals[0]);
+        QCOMPARE(contradicted.exitCode, 1);
+        QVERIFY2(contradicted.err.startsWith(
+                     QStringLiteral("Zeile 4: Die Klasse „7c“ widerspricht --klasse 7b")),
+                 qPrintable(contradicted.err));
+        QVERIFY(contradicted.err.contains(QStringLiteral("Es wurde nichts gespeichert.")));
+        const AdminRun probe = m_fx->run(refusals[1]);
+        QVERIFY2(probe.exitCode == 0, qPrintable(probe.err));
+        QVERIFY2(probe.out.contains(
+                     QStringLiteral("Klasse 7b (2): Jürgen Groß, Anna Lena Müller-Lüdenscheidt")),
+                 qPrintable(probe.out));
+        QVERIFY(probe.out.contains(QStringLiteral("Probelauf: nichts gespeichert.")));
+        QCOMPARE(m_fx->db()
+                     .query(QStringLiteral("SELECT count(*) AS n FROM usr_data"))
+                     .integer(QStringLiteral("n")),
+                 0);
+        QCOMPARE(QDir(out).entryList(QDir::Files), QStringList());
+
+        const AdminRun made = m_fx->run({QStringLiteral("klasse"), QStringLiteral("anlegen"), list,
+                                         QStringLiteral("--ordner"), out});
+        QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+        QVERIFY(made.out.contains(QStringLiteral("Klasse 7b: 2 neue Konten angelegt.")));
+        QVERIFY(made.out.contains(QStringLiteral("Klasse 7c: 1 neue Konten angelegt.")));
+        Rows rows = m_fx->db().query(QStringLiteral(
+            "SELECT usr_firstname, usr_lastname, usr_class, usr_username FROM usr_data "
+            "ORDER BY usr_data_id"));
+        QStringList stored;
+        for (; !rows.atEnd(); rows.next())
+            stored << QStringLiteral("%1/%2@%3=%4")
+                          .arg(rows.text(QStringLiteral("usr_firstname")),
+                               rows.text(QStringLiteral("usr_lastname")),
+                               rows.text(QStringLiteral("usr_class")),
+                               rows.text(QStringLiteral("usr_username")));
+        QCOMPARE(stored,
+                 (QStringList{"Jürgen/Groß@7b=juergen.gross",
+                              "Anna Lena/Müller-Lüdenscheidt@7b=annalena.muellerluedenschei",
+                              "Ayşe/Özdemir@7c=ayse.oezdemir"}));
+        QCOMPARE(QDir(out).entryList(QDir::Files),
+                 (QStringList{"7b-Zugangsdaten.csv", "7b-Zugangsdaten.html", "7c-Zugangsdaten.csv",
+                              "7c-Zugangsdaten.html"}));
     }
 
     void userNames_data()

@@ -1,18 +1,21 @@
 // lingotak-admin fehler: the types of misspellings, the letter alignment, and the
 // report of one exercise over a small class, in the terminal, as HTML and as CSV.
 #include "AdminFixture.h"
+#include "admin/ClassReport.h"
 #include "admin/MistakeReport.h"
 #include "admin/Mistakes.h"
 #include "store/Database.h"
 
 #include <QTest>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(MistakeType)
 
 namespace {
 
 // Exercise 1 "FX7AB" has house (1) and dog (2); word 3 belongs to exercise 2. Pupils
-// 10 and 11 practised in March, pupil 12 in April; pupil 13 never started.
+// 10 and 11 practised in March, pupil 12 in April, all three of class 7b; pupil 13
+// (8a) practised exercise 2; pupil 14 (7b, deactivated) never started.
 const char* Fixture = R"(
 INSERT INTO lesson_to_code (lesson_to_code_id, code, title) VALUES (1, 'FX7AB', 'Tiere'), (2, 'ZZ9ZZ', NULL);
 INSERT INTO word_exercise (word_exercise_id, lesson, word_german, word_english)
@@ -20,6 +23,10 @@ VALUES (1, 1, 'Haus', 'house'), (2, 1, 'Hund', 'dog'), (3, 2, 'Katze', 'cat');
 INSERT INTO usr_running_exercise (usr_login_id, usr_data_id, type_exercise_id, date_in, exercise_done)
 VALUES (100, 10, 1, '2024-03-01', true), (101, 11, 1, '2024-03-02', true),
        (102, 12, 1, '2024-04-10', true), (103, 13, 2, '2024-03-05', true);
+INSERT INTO usr_data (usr_data_id, usr_username, usr_firstname, usr_lastname, usr_class, active)
+VALUES (10, 'anna.berg', 'Anna', 'Berg', '7b', true), (11, 'ben.cruz', 'Ben', 'Cruz', '7b', true),
+       (12, 'cem.demir', 'Cem', 'Demir', '7b', true), (13, 'dana.ek', 'Dana', 'Ek', '8a', true),
+       (14, 'eva.funk', 'Eva', 'Funk', '7b', false);
 INSERT INTO usr_running_login (usr_login_id, usr_data_id, word_exercise_id, exercise_level, type_exercise_id, usr_input)
 VALUES (100, 10, 1, 2, 1, 'hause'), (100, 10, 1, 3, 1, 'hause'),
        (101, 11, 1, 3, 1, 'hause'), (101, 11, 1, 1, 1, 'House'), (101, 11, 2, 3, 1, 'dok'),
@@ -102,6 +109,22 @@ private slots:
                                              << "house" << T::Transposition;
         QTest::newRow("other") << "hoose"
                                << "house" << T::Other;
+        QTest::newRow("au for ou") << "hause"
+                                   << "house" << T::AuForOu;
+        QTest::newRow("silent d and e of Wednesday") << "Wensday"
+                                                     << "Wednesday" << T::SilentLetter;
+        QTest::newRow("silent d of Wednesday") << "Wednsday"
+                                               << "Wednesday" << T::SilentLetter;
+        QTest::newRow("silent s of island") << "iland"
+                                            << "island" << T::SilentLetter;
+        QTest::newRow("e dropped before -ly") << "sincerly"
+                                              << "sincerely" << T::SuffixE;
+        QTest::newRow("e dropped before -ment") << "excitment"
+                                                << "excitement" << T::SuffixE;
+        QTest::newRow("-os for -oes") << "tomatos"
+                                      << "tomatoes" << T::OesOs;
+        QTest::newRow("-oes for -os") << "pianoes"
+                                      << "pianos" << T::OesOs;
         QTest::newRow("two kinds at once") << "aple tri"
                                            << "apple tree" << T::Other;
     }
@@ -196,14 +219,19 @@ private slots:
         QVERIFY2(run.out.contains(QStringLiteral("Übung FX7AB „Tiere“ – alle Tage, Übende: 3")),
                  qPrintable(run.out));
         QVERIFY2(run.out.contains(
-                     QRegularExpression(QStringLiteral("hause +3× h\\[o→a\\]use +anderer Fehler"))),
+                     QRegularExpression(QStringLiteral("hause +3× h\\[o→a\\]use +au statt ou"))),
                  qPrintable(run.out));
         QVERIFY2(run.out.contains(
                      QRegularExpression(QStringLiteral("dok +1× do\\[g→k\\] +anderer Fehler"))),
                  qPrintable(run.out));
+        // The legend says what the trainer never stores.
+        const QString notRecorded =
+            QStringLiteral("Nicht gezählt: Antworten, die zwei oder mehr Buchstaben kürzer");
+        QVERIFY2(run.out.contains(notRecorded), qPrintable(run.out));
         QFile page(html);
         QVERIFY(page.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(page.readAll());
+        QVERIFY(text.contains(notRecorded));
         QCOMPARE(text.count(QStringLiteral("<svg ")), 2);
         QVERIFY(!text.contains(QStringLiteral("<script"), Qt::CaseInsensitive));
         QVERIFY(!text.contains(QStringLiteral("http://"), Qt::CaseInsensitive) ||
@@ -258,6 +286,168 @@ private slots:
         if (exitCode == 3)
             QVERIFY2(run.err.contains(QStringLiteral("Keine Verbindung zur Datenbank")),
                      qPrintable(run.err));
+    }
+
+    // Per pupil of the class and exercise: attempts, done, wrong answers per stage,
+    // last practice ("pupil:code:attempts:done:wrong:last", pupils by last name).
+    void classReport_data()
+    {
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QString>("rows");
+        QTest::newRow("all days")
+            << QDate() << QDate()
+            << "Berg:FX7AB:1:ja:0/1/1:2024-03-01 Cruz:FX7AB:1:ja:1/0/2:2024-03-02 "
+               "Demir:FX7AB:1:ja:0/1/0:2024-04-10 Funk:-";
+        QTest::newRow("March") << QDate(2024, 3, 1) << QDate(2024, 3, 31)
+                               << "Berg:FX7AB:1:ja:0/1/1:2024-03-01 "
+                                  "Cruz:FX7AB:1:ja:1/0/2:2024-03-02 Demir:- Funk:-";
+        QTest::newRow("from April") << QDate(2024, 4, 1) << QDate()
+                                    << "Berg:- Cruz:- Demir:FX7AB:1:ja:0/1/0:2024-04-10 Funk:-";
+    }
+
+    void classReport()
+    {
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QString, rows);
+        const ClassProgress r = ClassReport(*m_conn).load(QStringLiteral("7b"), from, to);
+        QStringList got;
+        for (const PupilProgress& p : r.pupils) {
+            if (p.exercises.isEmpty())
+                got << p.lastName + QStringLiteral(":-");
+            for (const PupilExercise& e : p.exercises)
+                got << QStringLiteral("%1:%2:%3:%4:%5/%6/%7:%8")
+                           .arg(p.lastName, e.code)
+                           .arg(e.attempts)
+                           .arg(e.done ? QStringLiteral("ja") : QStringLiteral("nein"))
+                           .arg(e.wrong[0])
+                           .arg(e.wrong[1])
+                           .arg(e.wrong[2])
+                           .arg(e.lastPractice.toString(Qt::ISODate));
+        }
+        QCOMPARE(got.join(u' '), rows);
+    }
+
+    // The class report walks the indexes that lead with the pupil, with and without a
+    // range: with sequential scans priced out a plan shows one only when no index fits.
+    void classReportUsesIndexes_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("values");
+        const QStringList ids{QStringLiteral("'{10,11,12}'")};
+        const QStringList range = ids + QStringList{"'2024-03-01'", "'infinity'"};
+        QTest::newRow("attempts") << ClassReport::attemptsSql(false) << ids;
+        QTest::newRow("attempts in a range") << ClassReport::attemptsSql(true) << range;
+        QTest::newRow("wrong answers") << ClassReport::wrongAnswersSql(false) << ids;
+        QTest::newRow("wrong answers in a range") << ClassReport::wrongAnswersSql(true) << range;
+    }
+
+    void classReportUsesIndexes()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QStringList, values);
+        QString literal;
+        for (const QChar c : sql) {
+            if (c == u'?') {
+                QVERIFY(!values.isEmpty());
+                literal += values.takeFirst();
+            } else {
+                literal += c;
+            }
+        }
+        QVERIFY(values.isEmpty());
+        m_fx->db().run(QStringLiteral(
+            "CREATE OR REPLACE FUNCTION lt_plan(q text) RETURNS SETOF text LANGUAGE plpgsql AS $$ "
+            "DECLARE line text; BEGIN SET LOCAL enable_seqscan = off; "
+            "FOR line IN EXECUTE 'EXPLAIN ' || q LOOP RETURN NEXT line; END LOOP; END $$"));
+        Rows plan = m_fx->db().query(QStringLiteral("SELECT lt_plan(?) AS line"), {literal});
+        QStringList lines;
+        for (plan.first(); !plan.atEnd(); plan.next())
+            lines.append(plan.text(QStringLiteral("line")));
+        QVERIFY2(!lines.join(u'\n').contains(QStringLiteral("Seq Scan")),
+                 qPrintable(lines.join(u'\n')));
+    }
+
+    // The command: the table, a page without script and a line per pupil and exercise.
+    void classReportCommand()
+    {
+        const QString html = m_fx->path(QStringLiteral("klasse.html"));
+        const QString csv = m_fx->path(QStringLiteral("klasse.csv"));
+        const AdminRun run =
+            m_fx->run({QStringLiteral("klasse"), QStringLiteral("bericht"), QStringLiteral("7b"),
+                       QStringLiteral("--html"), html, QStringLiteral("--csv"), csv});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.out.startsWith(QStringLiteral("Klasse 7b – alle Tage, 4 Konten")),
+                 qPrintable(run.out));
+        QVERIFY2(run.out.contains(QRegularExpression(
+                     QStringLiteral("Ben Cruz +FX7AB Tiere +1 +ja +1/0/2 +02.03.2024"))),
+                 qPrintable(run.out));
+        QVERIFY(run.out.contains(
+            QRegularExpression(QStringLiteral("Eva Funk \\(deaktiviert\\) +nicht geübt"))));
+        QFile page(html);
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(page.readAll());
+        QVERIFY(!text.contains(QStringLiteral("<script"), Qt::CaseInsensitive));
+        QVERIFY(text.contains(QStringLiteral("<td>Ben Cruz</td><td>FX7AB Tiere</td>")));
+        QFile table(csv);
+        QVERIFY(table.open(QIODevice::ReadOnly));
+        const QStringList lines =
+            QString::fromUtf8(table.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1 + 4);
+        QVERIFY2(lines.contains(
+                     QStringLiteral("7b;Ben;Cruz;ben.cruz;FX7AB;Tiere;1;ja;1;0;2;2024-03-02")),
+                 qPrintable(lines.join(u'\n')));
+        const AdminRun unknown =
+            m_fx->run({QStringLiteral("klasse"), QStringLiteral("bericht"), QStringLiteral("9z")});
+        QCOMPARE(unknown.exitCode, 1);
+        QVERIFY2(unknown.err.contains(QStringLiteral("Vorhandene Klassen: 7b, 8a.")),
+                 qPrintable(unknown.err));
+    }
+
+    // The tool's own settings file: a missing one and one it may not read are named,
+    // and the pupils' login (without the teachers' rights) is explained.
+    void settingsFile()
+    {
+        const AdminRun missing =
+            m_fx->run({QStringLiteral("uebungen")}, m_fx->path(QStringLiteral("nirgends.xml")));
+        QCOMPARE(missing.exitCode, 3);
+        QVERIFY2(missing.err.startsWith(QStringLiteral("Die Einstellungsdatei %1 fehlt")
+                                            .arg(m_fx->path(QStringLiteral("nirgends.xml")))),
+                 qPrintable(missing.err));
+
+        QByteArray pupils =
+            QStringLiteral("<?xml version=\"1.0\"?>\n<config><DBHost>%1</DBHost><DBPort>%2"
+                           "</DBPort><DBMode>local</DBMode><AppPath>x</AppPath><DBUser>%3"
+                           "</DBUser><DBName>%4</DBName><DBPass>%5</DBPass></config>\n")
+                .arg(m_fx->db().params().host)
+                .arg(m_fx->db().params().port)
+                .arg(m_fx->db().params().user, m_fx->db().params().database,
+                     m_fx->db().params().password.toHtmlEscaped())
+                .toUtf8();
+        const QString pupilsConfig = m_fx->write(QStringLiteral("schueler.xml"), pupils);
+        const AdminRun rights = m_fx->run({QStringLiteral("uebungen")}, pupilsConfig);
+        QCOMPARE(rights.exitCode, 3);
+        QVERIFY2(rights.err.startsWith(
+                     QStringLiteral("Die Datenbank verweigert dem Login aus %1 das Recht dazu")
+                         .arg(pupilsConfig)),
+                 qPrintable(rights.err));
+        QVERIFY(rights.err.contains(QStringLiteral("Rolle lingotak_admin")));
+    }
+
+    void unreadableSettingsFileNamesTheGroup()
+    {
+        if (geteuid() == 0)
+            QSKIP("root reads every file; the permission message needs another user");
+        const QString locked = m_fx->write(QStringLiteral("gesperrt.xml"), "<config/>");
+        QFile::setPermissions(locked, QFileDevice::Permissions());
+        const AdminRun denied = m_fx->run({QStringLiteral("uebungen")}, locked);
+        QCOMPARE(denied.exitCode, 3);
+        QVERIFY2(denied.err.startsWith(
+                     QStringLiteral("Keine Berechtigung, die Einstellungsdatei %1 zu lesen")
+                         .arg(locked)),
+                 qPrintable(denied.err));
+        QVERIFY(denied.err.contains(QStringLiteral("lingotak-lehrer")));
     }
 
     void refusals()

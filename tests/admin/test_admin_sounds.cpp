@@ -65,7 +65,8 @@ private slots:
 
     void exerciseStoresItsSoundsWithTheWords()
     {
-        const QString list = m_fx->write(QStringLiteral("liste.csv"), "Haus;house\nHund;dog\n");
+        const QString list =
+            m_fx->write(QStringLiteral("liste.csv"), "Deutsch;Englisch\nHaus;house\nHund;dog\n");
         const QString folder = m_fx->path(QStringLiteral("klang"));
         const AdminRun run = m_fx->run({QStringLiteral("uebung"), QStringLiteral("anlegen"), list,
                                         QStringLiteral("--ordner"), folder});
@@ -89,7 +90,8 @@ private slots:
     void refusedSoundStoresNoWord()
     {
         m_fx->db().refuse(QStringLiteral("INSERT"), QStringLiteral("word_sound"));
-        const QString list = m_fx->write(QStringLiteral("liste.csv"), "Haus;house\n");
+        const QString list =
+            m_fx->write(QStringLiteral("liste.csv"), "Deutsch;Englisch\nHaus;house\n");
         const AdminRun run =
             m_fx->run({QStringLiteral("uebung"), QStringLiteral("anlegen"), list,
                        QStringLiteral("--ordner"), m_fx->path(QStringLiteral("klang2"))});

@@ -21,18 +21,20 @@ const QString Unknown = QStringLiteral("Unbekannter Code! Bitte neu eingeben");
 const QString NoWords = QStringLiteral("Diese Übung enthält keine Wörter.");
 
 // Exercises 1 "7K3QD" (three words, one with NULL columns), 2 "LEER" (none),
-// 3 "VIEL" (twelve, stored in falling id order) and 4 "AB 12" (one); the pupil 7
-// has the login-history rows 5 and 6.
+// 3 "VIEL" (twelve, stored in falling id order), 4 "AB 12" (one) and 5 "ALT9" (one,
+// withdrawn by the teachers); the pupil 7 has the login-history rows 5 and 6.
 const char* Fixture = R"(
 INSERT INTO lesson_to_code (lesson_to_code_id, code)
 VALUES (1, '7K3QD'), (2, 'LEER'), (3, 'VIEL'), (4, 'AB 12');
+INSERT INTO lesson_to_code (lesson_to_code_id, code, withdrawn_at) VALUES (5, 'ALT9', now());
 INSERT INTO word_exercise (word_exercise_id, lesson, word_german, word_english,
     lupe_points_english, additive_before_german, additive_before_english,
     additive_next_german, additive_next_english)
 VALUES (30, 1, 'Hund', 'dog', 'd#g', 'Unser', 'Our', ', Bello, bellt.', ', Bello, barks.'),
        (10, 1, 'Haus', 'house', 'h#u#e', 'Wir wohnen in einem', 'We live in a', '.', '.'),
        (20, 1, 'Apfel', NULL, NULL, NULL, NULL, NULL, NULL),
-       (40, 4, 'Katze', 'cat', 'c#t', '', '', '', '');
+       (40, 4, 'Katze', 'cat', 'c#t', '', '', '', ''),
+       (50, 5, 'Maus', 'mouse', 'm##s#', '', '', '', '');
 INSERT INTO word_exercise (word_exercise_id, lesson, word_german, word_english)
 SELECT i, 3, 'Wort ' || i, 'word ' || i FROM generate_series(120, 109, -1) AS i;
 INSERT INTO usr_login_history (usr_login_id, usr_data_id) VALUES (5, 7), (6, 7);
@@ -140,6 +142,7 @@ private slots:
         QTest::newRow("leading blank") << " 7K3QD" << Unknown << 0 << QStringList{} << false;
         QTest::newRow("trailing blank") << "7K3QD " << Unknown << 0 << QStringList{} << false;
         QTest::newRow("unknown code") << "ZZ999" << Unknown << 0 << QStringList{} << false;
+        QTest::newRow("withdrawn code") << "alt9" << Unknown << 0 << QStringList{} << false;
         QTest::newRow("empty") << ""
                                << "" << 0 << QStringList{} << false;
         QTest::newRow("blanks only") << "   "

@@ -4,7 +4,9 @@
 # the settings file /etc/lingotak/config.xml that it reaches by the link
 # /usr/lib/lingotak/config.xml. Passes when the login box appears and the
 # program is connected as a member of lingotak_client. Also runs the validators
-# of the desktop entry and the AppStream metainfo.
+# of the desktop entry and the AppStream metainfo, and checks that the package
+# lingotak-admin brings its manual and its settings file for the group
+# lingotak-lehrer, whose message names that file to anyone outside the group.
 #
 # As root the package is installed on this machine with apt and the program
 # runs as a user of the group lingotak; the package is purged again afterwards
@@ -26,6 +28,7 @@ APP_PASSWORD=$(lt_random_password)
 WORK_DIR=$(mktemp -d /tmp/lingotak-package-test.XXXXXX)
 chmod 755 "$WORK_DIR"
 INSTALLED_BEFORE=
+ADMIN_INSTALLED_BEFORE=
 SAVED_CONFIG=
 LOCK_FD=
 
@@ -43,6 +46,9 @@ super_psql() {
 cleanup() {
     set +e
     if lt_is_root && [[ -n $LOCK_FD ]]; then
+        if [[ -z $ADMIN_INSTALLED_BEFORE ]]; then
+            DEBIAN_FRONTEND=noninteractive apt-get purge -y -q lingotak-admin >/dev/null 2>&1
+        fi
         if [[ -z $INSTALLED_BEFORE ]]; then
             DEBIAN_FRONTEND=noninteractive apt-get purge -y -q lingotak >/dev/null 2>&1
         elif [[ -n $SAVED_CONFIG ]]; then
@@ -61,6 +67,9 @@ debs=("$WORK_DIR"/packages/lingotak_*_amd64.deb)
 [[ -f ${debs[0]} ]] || fail "no lingotak_<version>_amd64.deb"
 deb=${debs[0]}
 lt_say "package: $(basename "$deb")"
+admin_debs=("$WORK_DIR"/packages/lingotak-admin_*_amd64.deb)
+admin_deb=
+[[ -f ${admin_debs[0]} ]] && admin_deb=${admin_debs[0]}
 
 # --- a database with the roles --------------------------------------------------
 
@@ -87,10 +96,13 @@ if lt_is_root; then
         SAVED_CONFIG=$WORK_DIR/config.xml.saved
         cp -p /etc/lingotak/config.xml "$SAVED_CONFIG"
     fi
+    if dpkg-query -W -f='${Status}' lingotak-admin 2>/dev/null | grep -q 'install ok installed'; then
+        ADMIN_INSTALLED_BEFORE=yes
+    fi
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=300 \
-        "$deb" </dev/null >"$WORK_DIR/apt.log" 2>&1 || {
+        "$deb" ${admin_deb:+"$admin_deb"} </dev/null >"$WORK_DIR/apt.log" 2>&1 || {
         cat "$WORK_DIR/apt.log" >&2
-        fail "apt-get install $deb"
+        fail "apt-get install $deb $admin_deb"
     }
     ROOT=
     getent passwd "$TEST_USER" >/dev/null ||
@@ -103,11 +115,21 @@ if lt_is_root; then
     [[ -d /usr/local/share/Zorvik-LT/Sound ]] || fail "the package made no sound folder"
     cmp -s /usr/share/lingotak/Standard.mp3 /usr/local/share/Zorvik-LT/Sound/Standard.mp3 ||
         fail "the package put no fallback sound into the sound folder"
+    if [[ -n $admin_deb ]]; then
+        [[ $(stat -c '%a %U %G' /etc/lingotak/admin.xml) == '640 root lingotak-lehrer' ]] ||
+            fail "/etc/lingotak/admin.xml is $(stat -c '%a %U %G' /etc/lingotak/admin.xml), not 640 root lingotak-lehrer"
+        # Outside the group the tool names the file it may not read.
+        admin_err=$(runuser -u nobody -- env -i HOME=/nonexistent /usr/bin/lingotak-admin uebungen 2>&1 >/dev/null) &&
+            fail "lingotak-admin ran for a user outside the group lingotak-lehrer"
+        [[ $admin_err == *"Einstellungsdatei /etc/lingotak/admin.xml"*"lingotak-lehrer"* ]] ||
+            fail "lingotak-admin said: $admin_err"
+    fi
     run_as=(runuser -u "$TEST_USER" --)
     sound_share=/usr/local/share
 else
     ROOT=$WORK_DIR/root
     dpkg-deb -x "$deb" "$ROOT"
+    [[ -z $admin_deb ]] || dpkg-deb -x "$admin_deb" "$ROOT"
     ln -sfn "$ROOT/etc/lingotak/config.xml" "$ROOT/usr/lib/lingotak/config.xml"
     mkdir -p "$ROOT/usr/local/share/Zorvik-LT/Sound"
     run_as=()
@@ -122,6 +144,18 @@ fi
     fail "/usr/lib/lingotak/config.xml does not lead to /etc/lingotak/config.xml"
 
 desktop-file-validate "$ROOT/usr/share/applications/lingotak.desktop" || fail "desktop-file-validate"
+if [[ -n $admin_deb ]]; then
+    [[ -f $ROOT/usr/share/man/man1/lingotak-admin.1.gz ]] || fail "no manual page lingotak-admin(1)"
+    [[ -f $ROOT/etc/lingotak/admin.xml ]] || fail "no /etc/lingotak/admin.xml"
+    dpkg-deb -I "$admin_deb" conffiles | grep -qx /etc/lingotak/admin.xml ||
+        fail "/etc/lingotak/admin.xml is no conffile of $(basename "$admin_deb")"
+    # The teachers' window comes with the tool, in the Education menu.
+    [[ -x $ROOT/usr/bin/lingotak-lehrer ]] || fail "no /usr/bin/lingotak-lehrer"
+    desktop-file-validate "$ROOT/usr/share/applications/de.zorvik.lingotak.lehrer.desktop" ||
+        fail "desktop-file-validate de.zorvik.lingotak.lehrer.desktop"
+    [[ -f $ROOT/usr/share/icons/hicolor/scalable/apps/lingotak-lehrer.svg ]] ||
+        fail "no icon lingotak-lehrer.svg"
+fi
 appstreamcli validate --no-net "$ROOT/usr/share/metainfo/de.zorvik.lingotak.metainfo.xml" || fail "appstreamcli validate"
 
 # The settings, as an administrator writes them: the template's file, its owner

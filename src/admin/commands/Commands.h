@@ -1,0 +1,32 @@
+#pragma once
+
+#include "admin/WordList.h"
+
+#include <QTextStream>
+#include <memory>
+
+struct Call;
+class Database;
+
+// The commands of lingotak-admin, one file each. Each checks its call (UsageError),
+// reads its input (InputRejected), writes its German messages to out and returns
+// the exit code 0; errors are exceptions, which AdminCli turns into messages.
+
+int createExercise(const Call& call, QTextStream& out);     // uebung anlegen
+int changeExercise(const Call& call, QTextStream& out);     // uebung aendern
+int withdrawExercise(const Call& call, QTextStream& out);   // uebung zurueckziehen
+int listExercises(const Call& call, QTextStream& out);      // uebungen
+int createClass(const Call& call, QTextStream& out);        // klasse anlegen
+int showClass(const Call& call, QTextStream& out);          // klasse zeigen
+int moveClass(const Call& call, QTextStream& out);          // klasse versetzen
+int reportClass(const Call& call, QTextStream& out);        // klasse bericht
+int resetPassword(const Call& call, QTextStream& out);      // konto passwort
+int deactivateAccounts(const Call& call, QTextStream& out); // konto deaktivieren
+int activateAccounts(const Call& call, QTextStream& out);   // konto aktivieren
+int reportMistakes(const Call& call, QTextStream& out);     // fehler
+
+// The database of the call's settings file (--config, resolved by AdminCli).
+std::unique_ptr<Database> connectFor(const Call& call);
+
+// Every word with its gap pattern and German word, numbered: what the pupils will see.
+QString wordTable(const QList<NewWord>& words);

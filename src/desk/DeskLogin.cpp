@@ -1,0 +1,18 @@
+#include "desk/DeskLogin.h"
+
+#include "admin/AdminSettings.h"
+#include "store/Database.h"
+
+DeskLogin::DeskLogin(const QString& given) : m_path(adminConfigPath(given)) {}
+
+std::unique_ptr<Database> DeskLogin::open() const
+{
+    return openAdminDatabase(m_path);
+}
+
+Database& DeskLogin::shared() const
+{
+    if (!m_shared)
+        m_shared = open();
+    return *m_shared;
+}
