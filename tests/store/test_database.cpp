@@ -158,8 +158,9 @@ private slots:
             "INSERT INTO write_receipt (receipt, row_id, written_at) VALUES "
             "('00000000-0000-4000-8000-000000000001', 1, now() - interval '401 days'), "
             "('00000000-0000-4000-8000-000000000002', 2, now() - interval '399 days')"));
+        // As the owner: the pupils' login would need a pupil's claim for this row.
         Database fresh(QStringLiteral("pruning"));
-        fresh.setParams(m_db->params());
+        fresh.setParams(m_db->ownerParams());
         fresh.insertOnce(QUuid::createUuid(), sql, {1});
         const Rows left =
             m_db->query(QStringLiteral("SELECT row_id FROM write_receipt ORDER BY written_at"));
