@@ -318,6 +318,33 @@ private slots:
         QVERIFY2(gaps.longestMs() < 300, qPrintable(QString::number(gaps.longestMs())));
         QCOMPARE(wrongAnswers().size(), queued);
     }
+
+    // Each record goes under the claim of the login that made it, also when a later
+    // login sends it from the queue.
+    void aRecordIsSentUnderItsOwnClaim()
+    {
+        m_db->run(QStringLiteral(
+            "CREATE OR REPLACE FUNCTION lt_refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            "IF current_setting('lingotak.claim', true) IS DISTINCT FROM 'claim-' || "
+            "NEW.usr_input THEN RAISE EXCEPTION 'wrong claim' USING ERRCODE = '42501'; "
+            "END IF; RETURN NEW; END $$; "
+            "CREATE TRIGGER lt_refuse BEFORE INSERT ON usr_running_login FOR EACH ROW "
+            "EXECUTE FUNCTION lt_refuse()"));
+        openRecords(true);
+        m_session.claim = "claim-eins";
+        m_records->outbox().queue([] {
+            PracticeRecord r;
+            r.kind = PracticeRecord::Kind::WrongAnswer;
+            r.input = QStringLiteral("eins");
+            r.claim = "claim-eins";
+            return r;
+        }());
+        m_conn->setClaim("claim-zwei");
+        QorWorkResult(recorder(), 1, 10, 1, QStringLiteral("eins"));
+        QCOMPARE(wrongAnswers(), (QStringList{"0/0/eins", "10/1/eins"}));
+        QCOMPARE(m_conn->claim(), QByteArray("claim-zwei"));
+        QCOMPARE(refusalLogRows(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(RecordFaultsTest)
