@@ -7,10 +7,13 @@
 
 // The one place where a queued record's claim meets the connection that sends it.
 // A record keeps the claim its login was given when it was made, and it is sent under
-// that claim, also by a later run, for another pupil of the same computer account, or
-// on the replay's own connection. The connection's own claim is back afterwards.
+// that claim, also by a later run or on the replay's own connection; the connection's
+// own claim is back in force afterwards. A record made before claims were kept has
+// none and goes under the connection's own.
 template <typename Send> auto sendUnderClaim(Database& db, const QByteArray& claim, Send&& send)
 {
-    ClaimScope scope(db, claim);
+    if (claim.isEmpty())
+        return std::forward<Send>(send)();
+    const ClaimScope scope(db, claim);
     return std::forward<Send>(send)();
 }

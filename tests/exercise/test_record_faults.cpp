@@ -320,6 +320,44 @@ private slots:
         QVERIFY2(gaps.longestMs() < 300, qPrintable(QString::number(gaps.longestMs())));
         QCOMPARE(wrongAnswers().size(), queued);
     }
+
+    // Each record goes under the claim of the login that made it, also when a later
+    // login sends it from the queue.
+    void aRecordIsSentUnderItsOwnClaim()
+    {
+        // Two good claims of the same pupil, made a second apart, so they differ.
+        const QByteArray made = m_db->claimFor(7);
+        QTest::qWait(1100);
+        const QByteArray later = m_db->claimFor(7);
+        QVERIFY(made != later);
+        m_db->run(QStringLiteral(
+            "CREATE TABLE lt_expected_claim (claim text); "
+            "CREATE OR REPLACE FUNCTION lt_refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            "IF current_setting('lingotak.claim', true) IS DISTINCT FROM "
+            "(SELECT claim FROM lt_expected_claim) THEN RAISE EXCEPTION 'wrong claim' "
+            "USING ERRCODE = '42501'; END IF; RETURN NEW; END $$; "
+            "CREATE TRIGGER lt_refuse BEFORE INSERT ON usr_running_login FOR EACH ROW "
+            "EXECUTE FUNCTION lt_refuse()"));
+        m_db->query(QStringLiteral("INSERT INTO lt_expected_claim VALUES (?)"),
+                    {QString::fromLatin1(made)});
+        openRecords(true);
+        m_session.claim = made;
+        m_records->outbox().queue([&made] {
+            PracticeRecord r;
+            r.kind = PracticeRecord::Kind::WrongAnswer;
+            r.usrDataId = 7;
+            r.input = QStringLiteral("eins");
+            r.claim = made;
+            return r;
+        }());
+        m_conn->setClaim(later);
+        QorWorkResult(recorder(), 1, 10, 1, QStringLiteral("eins"));
+        m_db->run(QStringLiteral("DROP TRIGGER lt_refuse ON usr_running_login; "
+                                 "DROP TABLE lt_expected_claim"));
+        QCOMPARE(wrongAnswers(), (QStringList{"0/0/eins", "10/1/eins"}));
+        QCOMPARE(m_conn->claim(), later);
+        QCOMPARE(refusalLogRows(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(RecordFaultsTest)
