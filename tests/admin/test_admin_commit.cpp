@@ -96,7 +96,8 @@ private slots:
         const bool klasse = command == QStringLiteral("klasse");
         const QString list =
             klasse ? m_fx->write(QStringLiteral("7c.csv"), "Vorname;Nachname\nJana;Groß\nMax;Neu\n")
-                   : m_fx->write(QStringLiteral("tiere.csv"), "Hund,dog\nKatze,cat\n");
+                   : m_fx->write(QStringLiteral("tiere.csv"),
+                                 "Deutsch,Englisch\nHund,dog\nKatze,cat\n");
 
         const int droppedBefore = m_proxy->dropped();
         m_proxy->dropReplyTo("COMMIT");
