@@ -7,6 +7,7 @@
 #include "exercise/RecordClaim.h"
 #include "exercise/ReplayThread.h"
 #include "store/Database.h"
+#include "store/DbError.h"
 
 #include <QDateTime>
 
@@ -14,6 +15,11 @@ namespace {
 
 qint64 send(Database& db, const PracticeRecord& r, qint64 progressId)
 {
+    // A record of an older release has no claim of its own and goes under the current
+    // login's; before anyone has logged in it waits, as it would for the server.
+    if (r.claim.isEmpty() && db.claim().isEmpty())
+        throw DbConnectionError(
+            QStringLiteral("Ein älterer Übungseintrag wartet auf die nächste Anmeldung"));
     return sendUnderClaim(db, r.claim, [&]() -> qint64 {
         ExerciseStore store(db);
         switch (r.kind) {
@@ -259,8 +265,14 @@ void PracticeRecords::runInBackground(bool byTimer)
         return;
     if (!m_thread)
         m_thread = new ReplayThread(this);
+    // The replay's own connection speaks for the current login, for records without
+    // a claim of their own.
     const bool started = m_thread->run<Outcome>(
-        m_db.params(), [this](Database& db) { return replayOn(db); },
+        m_db.params(),
+        [this, claim = m_db.claim()](Database& db) {
+            db.setClaim(claim);
+            return replayOn(db);
+        },
         [this, byTimer](const Outcome& outcome) {
             settle(outcome, byTimer);
             if (m_againAfterReplay) {

@@ -212,7 +212,8 @@ private slots:
     void aRefusedAnswerCostsThatAnswerAlone()
     {
         m_db->run(QStringLiteral(
-            "CREATE OR REPLACE FUNCTION lt_refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            "CREATE OR REPLACE FUNCTION lt_refuse() RETURNS trigger LANGUAGE plpgsql "
+            "SECURITY DEFINER AS $$ BEGIN "
             "IF NEW.usr_input = 'dgo' THEN RAISE EXCEPTION 'too long' USING ERRCODE = '22001'; "
             "END IF; RETURN NEW; END $$; "
             "CREATE TRIGGER lt_refuse BEFORE INSERT ON usr_running_login FOR EACH ROW "
