@@ -212,8 +212,7 @@ private slots:
     void aRefusedAnswerCostsThatAnswerAlone()
     {
         m_db->run(QStringLiteral(
-            "CREATE OR REPLACE FUNCTION lt_refuse() RETURNS trigger LANGUAGE plpgsql "
-            "SECURITY DEFINER AS $$ BEGIN "
+            "CREATE OR REPLACE FUNCTION lt_refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
             "IF NEW.usr_input = 'dgo' THEN RAISE EXCEPTION 'too long' USING ERRCODE = '22001'; "
             "END IF; RETURN NEW; END $$; "
             "CREATE TRIGGER lt_refuse BEFORE INSERT ON usr_running_login FOR EACH ROW "
@@ -333,7 +332,8 @@ private slots:
         QVERIFY(made != later);
         m_db->run(QStringLiteral(
             "CREATE TABLE lt_expected_claim (claim text); "
-            "CREATE OR REPLACE FUNCTION lt_refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            "CREATE OR REPLACE FUNCTION lt_refuse() RETURNS trigger LANGUAGE plpgsql "
+            "SECURITY DEFINER AS $$ BEGIN "
             "IF current_setting('lingotak.claim', true) IS DISTINCT FROM "
             "(SELECT claim FROM lt_expected_claim) THEN RAISE EXCEPTION 'wrong claim' "
             "USING ERRCODE = '42501'; END IF; RETURN NEW; END $$; "
