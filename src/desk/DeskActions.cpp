@@ -4,6 +4,7 @@
 #include "admin/Csv.h"
 #include "admin/LoginSheet.h"
 #include "admin/OutputFiles.h"
+#include "admin/PasswordCard.h"
 #include "admin/Speech.h"
 #include "desk/BackgroundJob.h"
 #include "store/DbError.h"
@@ -96,33 +97,7 @@ QList<PupilAccount> importClass(Database& db, const QList<Pupil>& pupils, const 
 QString resetPassword(Database& db, const AccountInfo& account, const QString& folder,
                       QString* cardFile)
 {
-    const QString card = freeFileBase(QDir(folder).filePath(fileNamePart(account.userName) +
-                                                            QStringLiteral("-Zugangskarte"))) +
-                         QStringLiteral(".html");
-    PupilAccount printed;
-    printed.pupil.firstName = account.firstName;
-    printed.pupil.lastName = account.lastName;
-    printed.pupil.className = account.className;
-    printed.userName = account.userName;
-    bool written = false;
-    try {
-        printed.password = AccountCare(db).resetPassword(account, [&](const QString& password) {
-            printed.password = password;
-            written = true;
-            writeOutputFile(card, loginSheetHtml({printed}, account.className), Readers::OwnerOnly);
-        });
-    } catch (const DbCommitUnknownError&) {
-        if (cardFile && written)
-            *cardFile = card; // perhaps stored: keep the only copy of the password
-        throw;
-    } catch (...) {
-        if (written)
-            QFile::remove(card);
-        throw;
-    }
-    if (cardFile)
-        *cardFile = card;
-    return printed.password;
+    return resetPasswordWithCard(db, account, folder, cardFile);
 }
 
 QList<ExerciseMistakes> loadMistakes(Database& db, const QStringList& codes, const QDate& from,

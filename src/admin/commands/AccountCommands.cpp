@@ -2,6 +2,7 @@
 #include "admin/CommandLine.h"
 #include "admin/LoginSheet.h"
 #include "admin/OutputFiles.h"
+#include "admin/PasswordCard.h"
 #include "admin/commands/Commands.h"
 #include "store/Database.h"
 #include "store/DbError.h"
@@ -65,28 +66,8 @@ int resetPassword(const Call& call, QTextStream& out)
     AccountCare care(*db);
     const AccountInfo account =
         care.find({name}, call.option(QStringLiteral("klasse")).trimmed()).first();
-    const QString card = freeFileBase(folder.filePath(fileNamePart(account.userName) +
-                                                      QStringLiteral("-Zugangskarte"))) +
-                         QStringLiteral(".html");
-    PupilAccount printed;
-    printed.pupil.firstName = account.firstName;
-    printed.pupil.lastName = account.lastName;
-    printed.pupil.className = account.className;
-    printed.userName = account.userName;
-    bool written = false;
-    try {
-        printed.password = care.resetPassword(account, [&](const QString& password) {
-            printed.password = password;
-            written = true;
-            writeOutputFile(card, loginSheetHtml({printed}, account.className), Readers::OwnerOnly);
-        });
-    } catch (const DbCommitUnknownError&) {
-        throw; // perhaps stored: the card holds the only copy of the password
-    } catch (...) {
-        if (written)
-            QFile::remove(card);
-        throw;
-    }
+    QString card;
+    const QString password = resetPasswordWithCard(*db, account, folder.path(), &card);
     out << QStringLiteral("Neues Passwort für %1.\n\n").arg(accountLabel(account));
     out << QStringLiteral("+-----------------------------------------------\n"
                           "| %1 %2, Klasse %3\n"
@@ -96,7 +77,7 @@ int resetPassword(const Call& call, QTextStream& out)
                           "| Anmeldenamen und ein eigenes Passwort.\n"
                           "+-----------------------------------------------\n\n")
                .arg(account.firstName, account.lastName, account.className, account.userName,
-                    printed.password);
+                    password);
     out << QStringLiteral("Zugangskarte zum Ausdrucken: %1 (nach dem Austeilen löschen)\n")
                .arg(QDir::toNativeSeparators(card));
     return 0;
