@@ -177,10 +177,18 @@ printf '<?xml version="1.0" encoding="UTF-8"?>\n<config>\n%s\n</config>\n' "$con
 RUN_DIR=$WORK_DIR/run
 mkdir -p "$RUN_DIR"
 lt_is_root && chown "$TEST_USER" "$RUN_DIR"
+# The checkout may be private to its owner (a clone under mktemp -d): the test
+# user runs copies of the scripts it needs from the readable work folder.
+SCRIPTS_DIR=$WORK_DIR/tree
+mkdir -p "$SCRIPTS_DIR/scripts" "$SCRIPTS_DIR/tests/install"
+cp "$LT_ROOT/scripts/lib.sh" "$SCRIPTS_DIR/scripts/"
+cp "$LT_ROOT/tests/install/start_installed.sh" "$LT_ROOT/tests/install/login_box.py" \
+    "$SCRIPTS_DIR/tests/install/"
+chmod -R a+rX "$SCRIPTS_DIR"
 "${run_as[@]}" env -i PATH=/usr/bin:/bin HOME="$RUN_DIR" LANG=C.UTF-8 \
-    LT_ROOT="$LT_ROOT" RUN_DIR="$RUN_DIR" XDG_DATA_DIRS="$sound_share:/usr/share" \
+    LT_ROOT="$SCRIPTS_DIR" RUN_DIR="$RUN_DIR" XDG_DATA_DIRS="$sound_share:/usr/share" \
     PROGRAM="$ROOT/usr/bin/lingotak" \
     PGHOST="$LT_PGHOST" PGPORT="$LT_PGPORT" PGUSER="$APP_LOGIN" PGPASSWORD="$APP_PASSWORD" \
     PGDATABASE="$DB_NAME" \
-    bash "$LT_ROOT/tests/install/start_installed.sh" || fail "the installed program"
+    bash "$SCRIPTS_DIR/tests/install/start_installed.sh" || fail "the installed program"
 lt_say "PASS: the installed program shows its login box, connected as lingotak_client"
