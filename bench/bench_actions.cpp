@@ -15,13 +15,13 @@
 // pupils run the program first, the other half the ideal, so each gets its cold
 // times from pupils the other has not touched. Warm: the same action repeated at once.
 #include "accounts/AccountStore.h"
-#include "accounts/Passwords.h"
 #include "accounts/SessionStart.h"
-#include "common/AppContext.h"
 #include "common/MessageService.h"
 #include "common/libZorv.h"
 #include "exercise/ExerciseStore.h"
 #include "exercise/libZorvUser.h"
+#include "passwords/Passwords.h"
+#include "shell/AppContext.h"
 #include "statistics/StatisticsStore.h"
 
 #include <QCoreApplication>

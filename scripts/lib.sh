@@ -7,7 +7,25 @@
 
 LT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 LT_BUILD_DIR=${LT_BUILD_DIR:-$LT_ROOT/build}
-LT_PG_BIN=/usr/lib/postgresql/15/bin
+
+# The PostgreSQL major version: LT_PG_VERSION if set, else the newest server
+# installed, else the one Debian's postgresql package stands for on this release.
+lt_pg_version() {
+    local bin newest=
+    for bin in /usr/lib/postgresql/*/bin/postgres; do
+        [[ -x $bin ]] || continue
+        bin=${bin#/usr/lib/postgresql/}
+        bin=${bin%%/*}
+        if [[ -z $newest ]] || ((bin > newest)); then newest=$bin; fi
+    done
+    if [[ -z $newest ]]; then
+        newest=$(apt-cache depends postgresql 2>/dev/null |
+            sed -n 's/^ *Depends: postgresql-\([0-9][0-9]*\)$/\1/p' | head -n 1)
+    fi
+    printf '%s' "${newest:-15}"
+}
+LT_PG_VERSION=${LT_PG_VERSION:-$(lt_pg_version)}
+LT_PG_BIN=/usr/lib/postgresql/$LT_PG_VERSION/bin
 
 # Debian packages for building, testing and running Lingotak and its demo.
 # qt6-charts-dev does not pull libqt6opengl6-dev; QtMultimedia needs both
@@ -22,7 +40,7 @@ LT_PACKAGES=(
     qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-multimedia-dev qt6-svg-dev
     libpq-dev libcurl4-openssl-dev
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-    postgresql-15 postgresql-plpython3-15 python3-argon2 xvfb xauth xdotool espeak-ng lame fonts-dejavu-extra
+    "postgresql-$LT_PG_VERSION" "postgresql-plpython3-$LT_PG_VERSION" python3-argon2 xvfb xauth xdotool espeak-ng lame fonts-dejavu-extra
     php-cli php-pgsql libsodium-dev python3-aiosmtpd libsqlite3-dev
     libespeak-ng-dev libmp3lame-dev libmpg123-dev clang-format
     file dpkg-dev lintian desktop-file-utils appstream gstreamer1.0-tools
@@ -77,20 +95,36 @@ lt_launcher() {
     fi
 }
 
+# lt_build [CMAKE_OPTION...] [-- TARGET...]: configures the build folder
+# (RelWithDebInfo, the compiler cache when there is one, CMake's file API query for
+# the include check) and builds the targets named, or everything.
 lt_build() {
     [[ -f $LT_ROOT/CMakeLists.txt ]] || lt_die "no CMakeLists.txt in $LT_ROOT"
-    lt_say "building in $LT_BUILD_DIR"
-    cmake -S "$LT_ROOT" -B "$LT_BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo $(lt_launcher)
-    cmake --build "$LT_BUILD_DIR" -j2
+    local options=() targets=()
+    while (($#)); do
+        if [[ $1 == -- ]]; then
+            shift
+            targets=("$@")
+            break
+        fi
+        options+=("$1")
+        shift
+    done
+    lt_say "building ${targets[*]:-everything} in $LT_BUILD_DIR"
+    mkdir -p "$LT_BUILD_DIR/.cmake/api/v1/query"
+    touch "$LT_BUILD_DIR/.cmake/api/v1/query/codemodel-v2"
+    cmake -S "$LT_ROOT" -B "$LT_BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo $(lt_launcher) "${options[@]}"
+    if ((${#targets[@]})); then
+        cmake --build "$LT_BUILD_DIR" -j2 --target "${targets[@]}"
+    else
+        cmake --build "$LT_BUILD_DIR" -j2
+    fi
 }
 
-# lt_build_targets TARGET...: configures like lt_build but builds only the
-# targets named (e.g. lt_programs, without the tests).
-lt_build_targets() {
-    [[ -f $LT_ROOT/CMakeLists.txt ]] || lt_die "no CMakeLists.txt in $LT_ROOT"
-    lt_say "building $* in $LT_BUILD_DIR"
-    cmake -S "$LT_ROOT" -B "$LT_BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo $(lt_launcher)
-    cmake --build "$LT_BUILD_DIR" -j2 --target "$@"
+# Fails when a source file includes a header of a library its own does not link.
+lt_check_includes() {
+    lt_say "checking the includes against the link graph"
+    python3 "$LT_ROOT/scripts/check_includes.py" "$LT_BUILD_DIR"
 }
 
 # A random password of letters and digits.

@@ -6,7 +6,7 @@
 // Each run takes another exercise of the data set, so the database reads its rows
 // anew. Prints one line per case: median, 90th percentile and maximum in ms.
 #include "audio/Mp3Player.h"
-#include "common/Session.h"
+#include "core/Session.h"
 #include "exercise/TrainerRun.h"
 #include "store/Database.h"
 

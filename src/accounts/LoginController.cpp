@@ -3,12 +3,12 @@
 #include "accounts/AccountStore.h"
 #include "accounts/LoginBox.h"
 #include "accounts/TfrmChangePassword.h"
-#include "common/AppSettings.h"
 #include "common/ErrorReport.h"
 #include "common/KeyPresses.h"
 #include "common/MessageService.h"
-#include "common/Session.h"
-#include "common/Text.h"
+#include "core/AppSettings.h"
+#include "core/Session.h"
+#include "core/Text.h"
 #include "store/Database.h"
 
 #include <QKeyEvent>

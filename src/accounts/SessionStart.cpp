@@ -2,9 +2,9 @@
 
 #include "accounts/LoginNote.h"
 #include "accounts/SessionStore.h"
-#include "common/AppSettings.h"
-#include "common/Session.h"
-#include "common/Text.h"
+#include "core/AppSettings.h"
+#include "core/Session.h"
+#include "core/Text.h"
 #include "store/Database.h"
 #include "store/DbError.h"
 

@@ -5,9 +5,9 @@
 #include "accounts/AccountStore.h"
 #include "common/ErrorReport.h"
 #include "common/MessageService.h"
-#include "common/Session.h"
-#include "common/Text.h"
-#include "common/Wait.h"
+#include "core/Session.h"
+#include "core/Text.h"
+#include "core/Wait.h"
 
 #include <QDateTime>
 #include <QTimer>

@@ -1,10 +1,10 @@
 #include "admin/AccountCare.h"
 
-#include "accounts/Passwords.h"
 #include "admin/AdminError.h"
 #include "admin/ClassList.h"
 #include "admin/Readable.h"
 #include "admin/Transaction.h"
+#include "passwords/Passwords.h"
 #include "store/Database.h"
 #include "store/DbError.h"
 

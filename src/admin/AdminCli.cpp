@@ -6,7 +6,7 @@
 #include "admin/HelpTexts.h"
 #include "admin/SoundCommands.h"
 #include "admin/commands/Commands.h"
-#include "common/ConfigReader.h"
+#include "core/ConfigReader.h"
 #include "errors/ErrorText.h"
 #include "store/Database.h"
 #include "store/DbError.h"

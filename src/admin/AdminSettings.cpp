@@ -1,6 +1,6 @@
 #include "admin/AdminSettings.h"
 
-#include "common/ConfigReader.h"
+#include "core/ConfigReader.h"
 #include "errors/ErrorText.h"
 #include "store/Database.h"
 #include "store/DbError.h"

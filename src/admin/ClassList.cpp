@@ -1,11 +1,11 @@
 #include "admin/ClassList.h"
 
-#include "accounts/Passwords.h"
 #include "admin/AdminError.h"
 #include "admin/ListHeader.h"
 #include "admin/Readable.h"
 #include "admin/Transaction.h"
-#include "common/Text.h"
+#include "core/Text.h"
+#include "passwords/Passwords.h"
 #include "store/Database.h"
 #include "store/DbError.h"
 

@@ -2,8 +2,8 @@
 
 #include "admin/AdminError.h"
 #include "admin/GapRule.h"
-#include "common/Text.h"
-#include "exercise/Trainer.h"
+#include "core/Text.h"
+#include "trainer/Trainer.h"
 
 #include "admin/ListHeader.h"
 #include "admin/ReversedList.h"

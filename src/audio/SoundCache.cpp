@@ -1,6 +1,6 @@
 #include "audio/SoundCache.h"
 
-#include "common/PrivateFolder.h"
+#include "core/PrivateFolder.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -3,7 +3,7 @@
 #include "audio/Mp3Player.h"
 #include "audio/SoundSupply.h"
 #include "common/MessageService.h"
-#include "common/Wait.h"
+#include "core/Wait.h"
 #include "errors/ErrorText.h"
 #include "store/Database.h"
 

@@ -1,11 +1,11 @@
 #include "contact/ContactController.h"
 
-#include "common/AppSettings.h"
 #include "common/ErrorReport.h"
-#include "common/Text.h"
 #include "contact/ContactBox.h"
 #include "contact/MailMessage.h"
 #include "contact/SmtpClient.h"
+#include "core/AppSettings.h"
+#include "core/Text.h"
 
 #include <QAbstractButton>
 #include <QDate>

@@ -3,7 +3,7 @@
 #include "contact/MailError.h"
 #include "contact/MailMessage.h"
 
-#include "common/Wait.h"
+#include "core/Wait.h"
 
 #include <QDeadlineTimer>
 #include <QHostAddress>

@@ -3,11 +3,11 @@
 #include "common/ErrorReport.h"
 #include "common/KeyPresses.h"
 #include "common/MessageService.h"
-#include "common/Session.h"
-#include "common/Text.h"
+#include "core/Session.h"
+#include "core/Text.h"
 #include "exercise/CodeBox.h"
 #include "exercise/ExerciseStore.h"
-#include "exercise/Trainer.h"
+#include "trainer/Trainer.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "exercise/PracticeRecords.h"
 
 #include "common/MessageService.h"
-#include "common/Session.h"
 #include "common/libZorv.h"
+#include "core/Session.h"
 #include "exercise/ExerciseStore.h"
 #include "exercise/RecordClaim.h"
 #include "exercise/ReplayThread.h"

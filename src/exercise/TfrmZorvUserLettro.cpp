@@ -5,11 +5,11 @@
 #include "common/ErrorReport.h"
 #include "common/KeyPresses.h"
 #include "common/Pictures.h"
-#include "common/Session.h"
-#include "common/Text.h"
-#include "common/Wait.h"
 #include "common/WindowFrame.h"
-#include "exercise/WordLayout.h"
+#include "core/Session.h"
+#include "core/Text.h"
+#include "core/Wait.h"
+#include "trainer/WordLayout.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

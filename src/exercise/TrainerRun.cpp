@@ -3,12 +3,12 @@
 #include "audio/Mp3Player.h"
 #include "audio/SoundCache.h"
 #include "common/MessageService.h"
-#include "common/Session.h"
-#include "common/Wait.h"
 #include "common/libZorv.h"
-#include "exercise/GapText.h"
+#include "core/Session.h"
+#include "core/Wait.h"
 #include "exercise/libZorvUser.h"
 #include "store/Database.h"
+#include "trainer/GapText.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "audio/SoundSupply.h"
 #include "exercise/PracticeRecords.h"
-#include "exercise/Trainer.h"
 #include "exercise/libZorvUser.h"
+#include "trainer/Trainer.h"
 
 #include <QString>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "exercise/libZorvUser.h"
 
-#include "common/Session.h"
+#include "core/Session.h"
 #include "exercise/PracticeRecords.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exercise/Trainer.h"
+#include "trainer/Trainer.h"
 
 #include <QList>
 #include <QString>

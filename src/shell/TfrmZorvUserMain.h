@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/AppContext.h"
+#include "shell/AppContext.h"
 
 #include <QWidget>
 #include <memory>

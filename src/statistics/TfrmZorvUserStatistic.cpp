@@ -5,7 +5,7 @@
 #include "common/ErrorReport.h"
 #include "common/MessageService.h"
 #include "common/Pictures.h"
-#include "common/Session.h"
+#include "core/Session.h"
 
 #include <QHeaderView>
 #include <QScreen>

@@ -1,9 +1,9 @@
 // The account set-up form on its own: trimming and limits of its fields, the checks
 // of a save, the write, the "Gespeichert" wait and cancelling.
 #include "AccountsFixture.h"
-#include "accounts/Passwords.h"
 #include "accounts/TfrmChangePassword.h"
-#include "common/AppContext.h"
+#include "passwords/Passwords.h"
+#include "shell/AppContext.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
 

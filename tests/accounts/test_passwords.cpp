@@ -1,6 +1,6 @@
 // Password hashes: new ones use Argon2id with 19 MiB and two passes; hashes made
 // with other limits (libsodium's interactive ones, as stored before) still verify.
-#include "accounts/Passwords.h"
+#include "passwords/Passwords.h"
 
 #include <QTest>
 #include <sodium.h>

@@ -5,10 +5,10 @@
 #include "AdminFixture.h"
 #include "accounts/LoginBox.h"
 #include "accounts/LoginController.h"
-#include "accounts/Passwords.h"
 #include "accounts/TfrmChangePassword.h"
-#include "common/AppSettings.h"
-#include "common/Session.h"
+#include "core/AppSettings.h"
+#include "core/Session.h"
+#include "passwords/Passwords.h"
 #include "store/Database.h"
 #include "support/RecordingMessages.h"
 

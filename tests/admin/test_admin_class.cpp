@@ -1,10 +1,10 @@
 // lingotak-admin klasse anlegen: the class list's checks, the accounts it makes, the
 // login sheet, and a rerun that makes no duplicates.
 #include "AdminFixture.h"
-#include "accounts/Passwords.h"
 #include "admin/AdminError.h"
 #include "admin/ClassList.h"
 #include "admin/Csv.h"
+#include "passwords/Passwords.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The error log and the small shared text rules.
-#include "common/AppContext.h"
-#include "common/Text.h"
 #include "common/libZorv.h"
+#include "core/Text.h"
+#include "shell/AppContext.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
 

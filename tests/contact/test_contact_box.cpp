@@ -3,9 +3,9 @@
 // in the main window (the demonstration login, Enter in its fields) is tested with
 // the main window (tests/shell).
 #include "SmtpSink.h"
-#include "common/AppSettings.h"
 #include "contact/ContactBox.h"
 #include "contact/ContactController.h"
+#include "core/AppSettings.h"
 #include "support/RecordingMessages.h"
 
 #include <QApplication>

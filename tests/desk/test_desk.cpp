@@ -4,7 +4,6 @@
 // cards, a password reset prints a card that logs in, the reports show the tool's
 // numbers, long work can be cancelled, and every control has an accessible name.
 #include "AdminFixture.h"
-#include "accounts/Passwords.h"
 #include "admin/AdminCli.h"
 #include "desk/BackgroundJob.h"
 #include "desk/ClassesTab.h"
@@ -12,6 +11,7 @@
 #include "desk/DeskWindow.h"
 #include "desk/ExercisesTab.h"
 #include "desk/ReportsTab.h"
+#include "passwords/Passwords.h"
 #include "statistics/BarChart.h"
 
 #include <QAbstractButton>

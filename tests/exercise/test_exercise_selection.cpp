@@ -2,7 +2,7 @@
 // login-history row, the done mark, the word list and whether the trainer is asked
 // for. The trainer opening in the main window and the keys across its boxes are
 // tested with the main window (tests/shell).
-#include "common/Session.h"
+#include "core/Session.h"
 #include "exercise/CodeBox.h"
 #include "exercise/ExerciseSelection.h"
 #include "exercise/ExerciseStore.h"

@@ -2,7 +2,7 @@
 // wait while the server is out of reach and follow in order once it answers, at the
 // next record, on the timer or at the next start; messages only for records that
 // cannot even be queued; refusals reported once in the error log.
-#include "common/Session.h"
+#include "core/Session.h"
 #include "exercise/Outbox.h"
 #include "exercise/PracticeRecords.h"
 #include "exercise/libZorvUser.h"

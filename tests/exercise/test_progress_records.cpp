@@ -1,6 +1,6 @@
 // The progress rows of an attempt and the wrong-answer rows, with the messages of
 // their guarded steps.
-#include "common/Session.h"
+#include "core/Session.h"
 #include "exercise/libZorvUser.h"
 #include "store/Database.h"
 #include "support/FaultProxy.h"

@@ -3,7 +3,7 @@
 // their SQLSTATE; a server that stalls while records wait; records that neither the
 // outbox nor the server can take. Every record arrives once, the window keeps
 // answering, and the pupil hears of trouble once per exercise.
-#include "common/Session.h"
+#include "core/Session.h"
 #include "exercise/Outbox.h"
 #include "exercise/PracticeRecords.h"
 #include "exercise/libZorvUser.h"

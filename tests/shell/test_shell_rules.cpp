@@ -1,8 +1,8 @@
 // Rules of the start-up that need no window: reading config.xml, the port, the
 // mode test, centring the main panel and the text of the standard error report.
-#include "common/ConfigReader.h"
+#include "core/ConfigReader.h"
 #include "errors/ErrorText.h"
-#include "shell/Centring.h"
+#include "shell/MainPanel.h"
 #include "store/DbError.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 // drawn chart, the day arrows and their messages, the demonstration account's day,
 // the word lists of a range, and a database error.
 #include "StatisticsFixture.h"
-#include "common/Session.h"
+#include "core/Session.h"
 #include "statistics/BarChart.h"
 #include "statistics/GradientBand.h"
 #include "statistics/TfrmZorvUserStatistic.h"

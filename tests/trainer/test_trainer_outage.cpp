@@ -4,7 +4,7 @@
 // answers again the database holds exactly one progress row with the run's counts and
 // every wrong answer once.
 #include "NotingPlayer.h"
-#include "common/Session.h"
+#include "core/Session.h"
 #include "exercise/Outbox.h"
 #include "exercise/PracticeRecords.h"
 #include "exercise/TfrmZorvUserLettro.h"

@@ -1,4 +1,4 @@
-#include "exercise/Trainer.h"
+#include "trainer/Trainer.h"
 
 #include <QtTest>
 

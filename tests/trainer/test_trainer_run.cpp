@@ -1,5 +1,5 @@
 #include "NotingPlayer.h"
-#include "common/Session.h"
+#include "core/Session.h"
 #include "exercise/TrainerRun.h"
 #include "store/Database.h"
 #include "support/RecordingMessages.h"

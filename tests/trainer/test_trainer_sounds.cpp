@@ -3,7 +3,7 @@
 #include "NotingPlayer.h"
 #include "admin/ExerciseCreator.h"
 #include "audio/SoundSupply.h"
-#include "common/Session.h"
+#include "core/Session.h"
 #include "exercise/TrainerRun.h"
 #include "store/Database.h"
 #include "support/RecordingMessages.h"

@@ -1,5 +1,5 @@
 #include "audio/QtMp3Player.h"
-#include "common/Session.h"
+#include "core/Session.h"
 #include "exercise/TfrmZorvUserLettro.h"
 #include "store/Database.h"
 #include "support/RecordingMessages.h"

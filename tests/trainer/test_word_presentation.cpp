@@ -1,5 +1,5 @@
-#include "exercise/GapText.h"
-#include "exercise/WordLayout.h"
+#include "trainer/GapText.h"
+#include "trainer/WordLayout.h"
 
 #include <QtTest>
 

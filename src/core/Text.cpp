@@ -1,4 +1,4 @@
-#include "common/Text.h"
+#include "core/Text.h"
 
 QString trimControls(const QString& text)
 {

@@ -1,6 +1,6 @@
-#include "shell/Centring.h"
+#include "shell/MainPanel.h"
 
-#include "common/Centring.h"
+#include "core/Centring.h"
 
 QPoint centredPanelOrigin(QSize monitor)
 {

@@ -1,4 +1,4 @@
-#include "accounts/Passwords.h"
+#include "passwords/Passwords.h"
 
 #include "errors/LtError.h"
 

@@ -1,4 +1,4 @@
-#include "common/PrivateFolder.h"
+#include "core/PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>

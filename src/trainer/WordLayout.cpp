@@ -1,7 +1,7 @@
-#include "exercise/WordLayout.h"
+#include "trainer/WordLayout.h"
 
-#include "common/Centring.h"
-#include "common/Text.h"
+#include "core/Centring.h"
+#include "core/Text.h"
 
 namespace WordLayout {
 

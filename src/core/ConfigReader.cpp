@@ -1,6 +1,6 @@
-#include "common/ConfigReader.h"
+#include "core/ConfigReader.h"
 
-#include "common/Text.h"
+#include "core/Text.h"
 
 #include <QFile>
 #include <QHash>

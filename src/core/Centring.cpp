@@ -1,4 +1,4 @@
-#include "common/Centring.h"
+#include "core/Centring.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "exercise/Trainer.h"
+#include "trainer/Trainer.h"
 
-#include "common/Text.h"
+#include "core/Text.h"
 
 #include <algorithm>
 

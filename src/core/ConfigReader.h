@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/AppSettings.h"
+#include "core/AppSettings.h"
 #include "errors/LtError.h"
 #include "store/ConnectionParams.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/AppSettings.h"
-#include "common/Session.h"
+#include "core/AppSettings.h"
+#include "core/Session.h"
 #include "store/Database.h"
 
 class Mp3Player;

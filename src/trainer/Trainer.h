@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/Session.h"
+#include "core/Session.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "exercise/GapText.h"
+#include "trainer/GapText.h"
 
-#include "common/Text.h"
+#include "core/Text.h"
 
 GapText gapText(const QString& pattern, const QString& word)
 {

@@ -1,4 +1,4 @@
-#include "common/Wait.h"
+#include "core/Wait.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
