@@ -1,7 +1,7 @@
-// The program as it starts, for bench_actions: the windows, the main window shown,
-// config.xml read and the database connected; "ready" once the login box is
-// painted. Then a pupil's way through it: login to an account with an Argon2id
-// hash, the statistics window with its chart, an exercise's words and one sound.
+// The program as it starts, for bench_actions: config.xml read and the connection
+// started, the windows built, the main window shown and the database connected;
+// "ready" once the login box is painted. Then a pupil's way through it: login to an account with an
+// Argon2id hash, the statistics window with its chart, an exercise's words and one sound.
 #include "ChildReport.h"
 #include "audio/Mp3Player.h"
 #include "common/MessageService.h"
@@ -39,14 +39,20 @@ int main(int argc, char** argv)
     Silent silent;
     setMessageService(&silent);
     QTemporaryDir markers;
-    Windows windows(markers.path());
-    TfrmZorvUserMain& main = windows.main();
-    main.ctx.session.strDataPath = qEnvironmentVariable("LT_BENCH_PROGRAM_DIR") + u'/';
+    // The connection starts before the windows are built, as in the program.
+    const QString programDir = qEnvironmentVariable("LT_BENCH_PROGRAM_DIR");
+    Startup startup(markers.path(), programDir);
+    TfrmZorvUserMain& main = startup.mainWindow();
+    main.ctx.session.strDataPath = programDir + u'/';
     main.setRunFormShowOnFirstShow(false); // run below, as the first event would
     main.showMaximized();
     int status = 0;
     QTimer::singleShot(0, &main, [&] {
         main.FormShow();
+        const QDeadlineTimer connecting(60000);
+        while (main.connecting() && !connecting.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                            10);
         if (!main.ctx.ZConn.isOpen()) {
             status = 1;
             QCoreApplication::quit();

@@ -3,11 +3,13 @@
 #include "accounts/TfrmChangePassword.h"
 #include "exercise/Outbox.h"
 #include "exercise/TfrmZorvUserLettro.h"
+#include "shell/Connection.h"
 #include "shell/LocalData.h"
 #include "shell/SingleInstance.h"
 #include "shell/TfrmZorvUserMain.h"
 #include "shell/TfrmZorvUserSplash.h"
 #include "statistics/TfrmZorvUserStatistic.h"
+#include "store/Database.h"
 
 #include <QFile>
 #include <cerrno>
@@ -94,9 +96,20 @@ LocalStorage openLocalStorage(const QString& markerFolder)
     return local;
 }
 
-Windows::Windows(const QString& localFolder)
+Startup::Startup(const QString& markerFolder, const QString& programFolder)
+    : m_db(std::make_unique<Database>()), m_connection(std::make_unique<Connection>(*m_db))
 {
-    m_main = std::make_unique<TfrmZorvUserMain>(nullptr, localFolder);
+    LocalStorage local = openLocalStorage(markerFolder);
+    // A second run only says so and ends: it connects to nothing.
+    if (!programFolder.isEmpty() &&
+        local.marker->state() != SingleInstanceMarker::State::HeldElsewhere) {
+        try {
+            m_connection->begin(programFolder);
+        } catch (const std::exception&) {
+            // Reported when the main window shows and reads the file again.
+        }
+    }
+    m_main = std::make_unique<TfrmZorvUserMain>(*m_db, *m_connection, std::move(local));
     frmZorvUserMain = m_main.get();
     AppContext& ctx = m_main->ctx;
     // The dialogs belong to the main window, so they close and go with it. They take
@@ -108,7 +121,7 @@ Windows::Windows(const QString& localFolder)
     frmChangePassword = new TfrmChangePassword(ctx.ZConn, ctx.session, m_main.get());
 }
 
-Windows::~Windows()
+Startup::~Startup()
 {
     frmZorvUserLettro = nullptr;
     frmZorvUserSplash = nullptr;

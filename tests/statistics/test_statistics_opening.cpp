@@ -29,8 +29,8 @@ private slots:
         Fixture::load(db);
         RecordingMessages messages;
         QTemporaryDir markers;
-        Windows windows(markers.path());
-        TfrmZorvUserMain& main = windows.main();
+        Startup startup(markers.path());
+        TfrmZorvUserMain& main = startup.mainWindow();
         main.setRunFormShowOnFirstShow(false);
         main.ctx.ZConn.setParams(db.params());
         Session& session = main.ctx.session;
