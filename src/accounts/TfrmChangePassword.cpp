@@ -12,7 +12,7 @@
 #include <QDateTime>
 #include <QTimer>
 
-TfrmChangePassword* frmChangePassword = nullptr;
+OnFirstUse<TfrmChangePassword> frmChangePassword;
 
 namespace {
 
