@@ -13,10 +13,10 @@
 #include "statistics/TfrmZorvUserStatistic.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -38,10 +38,13 @@ int main(int argc, char** argv)
     LingotakApplication app(argc, argv);
     Silent silent;
     setMessageService(&silent);
-    QTemporaryDir markers;
-    // The connection starts before the windows are built, as in the program.
+    // The connection starts before the windows are built, as in the program. The
+    // marker and the local data (with the outbox) stay in the program's folder from
+    // one run to the next, as on a pupil's computer.
     const QString programDir = qEnvironmentVariable("LT_BENCH_PROGRAM_DIR");
-    Startup startup(markers.path(), programDir);
+    const QString markers = programDir + QStringLiteral("/local");
+    QDir().mkpath(markers);
+    Startup startup(markers, programDir);
     TfrmZorvUserMain& main = startup.mainWindow();
     main.ctx.session.strDataPath = programDir + u'/';
     main.setRunFormShowOnFirstShow(false); // run below, as the first event would
