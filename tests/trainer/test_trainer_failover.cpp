@@ -7,6 +7,8 @@
 #include "exercise/Outbox.h"
 #include "exercise/PracticeRecords.h"
 #include "exercise/TfrmZorvUserLettro.h"
+#include "store/Database.h"
+#include "store/Rows.h"
 #include "support/RecordingMessages.h"
 #include "support/StandbyCluster.h"
 
