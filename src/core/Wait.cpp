@@ -77,13 +77,17 @@ public:
 
     void enter()
     {
-        if (m_depth++ == 0)
+        // A hold covers the loop it is made in. A box opened later runs a loop of its
+        // own, and takes its clicks there, unless a hold is made inside it in turn.
+        m_levels.push_back(QThread::currentThread()->loopLevel());
+        if (m_levels.size() == 1)
             QCoreApplication::instance()->installEventFilter(this);
     }
 
     void leave()
     {
-        if (--m_depth > 0)
+        m_levels.pop_back();
+        if (!m_levels.empty())
             return;
         QCoreApplication::instance()->removeEventFilter(this);
         std::vector<Held> held;
@@ -93,14 +97,14 @@ public:
                 QCoreApplication::postEvent(h.target, h.event.release());
     }
 
-    int depth() const { return m_depth; }
+    int depth() const { return int(m_levels.size()); }
     int waiting() const { return int(m_held.size()); }
     std::function<void()> onHeld;
 
 protected:
     bool eventFilter(QObject* target, QEvent* event) override
     {
-        if (!holds(target, event))
+        if (QThread::currentThread()->loopLevel() > m_levels.back() || !holds(target, event))
             return false;
         m_held.push_back({target, std::unique_ptr<QEvent>(event->clone())});
         // A window system close not taken now is asked again when it is delivered.
@@ -147,7 +151,7 @@ private:
         }
     }
 
-    int m_depth = 0;
+    std::vector<int> m_levels; // the loop of each hold, outermost first
     std::vector<Held> m_held;
 };
 

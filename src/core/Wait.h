@@ -45,7 +45,9 @@ void terminateApplication();
 // While one lives on the application's thread, the pupil's actions are held back:
 // clicks, the keys that act (Enter, Escape, and every key outside a text field) and
 // the window's close button. They are delivered in their order once the last one
-// ends. Typing into a text field, moving the mouse and painting go on. A wait that
+// ends. Typing into a text field, moving the mouse and painting go on. The hold covers
+// the event loop it is made in: a modal box opened meanwhile runs a loop of its own and
+// takes its clicks and keys as usual. A wait that
 // must not be entered again (a statement on the program's one connection) holds the
 // actions this way while it lets input through.
 class HeldActions

@@ -46,7 +46,15 @@ Connection::Setup Connection::begin(const QString& programFolder)
         return *(m_setup = Setup::NotLocal);
 
     m_setup = Setup::Connecting;
-    m_held = std::make_unique<HeldActions>();
+    // The hold is made by the loop it covers (the application's, once it runs), so
+    // that a message box shown meanwhile still takes its clicks.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_thread)
+                m_held = std::make_unique<HeldActions>();
+        },
+        Qt::QueuedConnection);
     m_thread = QThread::create([this] { runAttempts(); });
     connect(m_thread, &QThread::finished, this, &Connection::attemptsEnded);
     m_thread->start();

@@ -1,11 +1,12 @@
 // The one wait module: both policies end at their deadline with the timers running,
-// and while actions are held back, typing goes on and clicks, Enter and the keys on
-// buttons come afterwards, in their order.
+// and while actions are held back, typing goes on, clicks, Enter and the keys on
+// buttons come afterwards, in their order, and a box opened meanwhile is answered.
 #include "core/Wait.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -115,6 +116,20 @@ private slots:
         }
         QCOMPARE(heldWhile > 0, during != after);
         QTRY_COMPARE(seen(), after);
+        QCOMPARE(HeldActions::waiting(), 0);
+    }
+
+    // A message box opened while actions are held (the start-up's connection, a
+    // statement) is answered at once: it runs a loop of its own.
+    void aBoxOpenedMeanwhileTakesItsClicks()
+    {
+        HeldActions held;
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Lingotak"),
+                        QStringLiteral("Hinweis"), QMessageBox::Ok);
+        QTimer::singleShot(
+            50, &box, [&box] { QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton); });
+        QTimer::singleShot(3000, &box, [&box] { box.done(-1); });
+        QCOMPARE(box.exec(), int(QMessageBox::Ok));
         QCOMPARE(HeldActions::waiting(), 0);
     }
 };
