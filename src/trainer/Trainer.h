@@ -19,8 +19,8 @@
 struct WrongAnswer
 {
     QString input;  // exactly as typed, untrimmed
-    QString wordId; // the word's Sound_ID (word_exercise_id as text)
-    QString stage;  // the stage as decimal text
+    int wordId = 0; // the word's word_exercise_id
+    int stage = 0;  // 1 to 3
 };
 
 enum class Verdict
