@@ -261,7 +261,9 @@ Rows Database::run(const SqlStatement& s, Repeat repeat)
         // and whenever they change.
         const Settings settings = settingsFor(inTransaction);
         if (inTransaction) {
-            if (settings != m_transactionSettings)
+            // A rollback needs none, and would not run after one refused in a
+            // transaction that has failed.
+            if (settings != m_transactionSettings && !aborts)
                 plan.settingsAt = AttemptPlan::Settings::Before;
         } else if (!settings.isEmpty()) {
             plan.settingsAt = opens ? AttemptPlan::Settings::After : AttemptPlan::Settings::Before;
@@ -362,10 +364,16 @@ Database::Settings Database::settingsFor(bool inTransaction) const
 {
     Settings settings;
     // Dates are read as ISO text: the server writes them so unless it is told
-    // otherwise, which it then is for the statement's transaction.
+    // otherwise, which it then is for the statement's transaction. Inside one, a date
+    // style set there stays in force (and the server reports it as its own).
+    const QByteArray dateStyleName = QByteArrayLiteral("DateStyle");
     const char* dateStyle = m_conn ? PQparameterStatus(m_conn, "DateStyle") : nullptr;
-    if (!dateStyle || qstrnicmp(dateStyle, "ISO", 3) != 0)
-        settings.append({QByteArrayLiteral("DateStyle"), QByteArrayLiteral("ISO")});
+    const bool dateStyleSet =
+        inTransaction &&
+        std::any_of(m_transactionSettings.cbegin(), m_transactionSettings.cend(),
+                    [&](const auto& setting) { return setting.first == dateStyleName; });
+    if (dateStyleSet || !dateStyle || qstrnicmp(dateStyle, "ISO", 3) != 0)
+        settings.append({dateStyleName, QByteArrayLiteral("ISO")});
     for (const auto& [name, value] : m_params.sessionSettings)
         settings.append({name.toUtf8(), value.toUtf8()});
     // An empty claim goes only where it replaces one set earlier in the transaction.
