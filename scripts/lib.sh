@@ -89,7 +89,9 @@ lt_check_format() {
 }
 
 # The compiler cache, when installed, shares object files between build folders
-# and runs.
+# and runs; paths below the repository count relative to it, so build/ and
+# build-package/ share their objects.
+export CCACHE_BASEDIR=$LT_ROOT CCACHE_NOHASHDIR=true
 lt_launcher() {
     if command -v ccache >/dev/null; then
         printf '%s' -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
