@@ -35,13 +35,14 @@ LT_PG_BIN=/usr/lib/postgresql/$LT_PG_VERSION/bin
 # lingotak-admin speaks and encodes its sounds with the eSpeak NG and LAME
 # libraries, and its tests decode them with mpg123; SQLite keeps the practice
 # records on the pupil's computer until the database has them.
+# PgBouncer stands between the program and the server in the pooler tests.
 LT_PACKAGES=(
     cmake g++ make pkg-config ccache
     qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-multimedia-dev qt6-svg-dev
     libpq-dev libcurl4-openssl-dev
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     "postgresql-$LT_PG_VERSION" "postgresql-plpython3-$LT_PG_VERSION" python3-argon2 xvfb xauth xdotool espeak-ng lame fonts-dejavu-extra
-    php-cli php-pgsql libsodium-dev python3-aiosmtpd libsqlite3-dev
+    php-cli php-pgsql libsodium-dev python3-aiosmtpd libsqlite3-dev pgbouncer
     libespeak-ng-dev libmp3lame-dev libmpg123-dev clang-format
     file dpkg-dev lintian desktop-file-utils appstream gstreamer1.0-tools
     dbus-daemon at-spi2-core gsettings-desktop-schemas python3-pyatspi x11-utils
