@@ -100,11 +100,13 @@ public:
     int depth() const { return int(m_levels.size()); }
     int waiting() const { return int(m_held.size()); }
     std::function<void()> onHeld;
+    std::function<bool(const QObject*)> letThrough;
 
 protected:
     bool eventFilter(QObject* target, QEvent* event) override
     {
-        if (QThread::currentThread()->loopLevel() > m_levels.back() || !holds(target, event))
+        if (QThread::currentThread()->loopLevel() > m_levels.back() || !holds(target, event) ||
+            (letThrough && letThrough(target)))
             return false;
         m_held.push_back({target, std::unique_ptr<QEvent>(event->clone())});
         // A window system close not taken now is asked again when it is delivered.
@@ -262,4 +264,9 @@ int HeldActions::waiting()
 void HeldActions::setOnHeld(std::function<void()> onHeld)
 {
     ActionHold::instance().onHeld = std::move(onHeld);
+}
+
+void HeldActions::setLetThrough(std::function<bool(const QObject* target)> letThrough)
+{
+    ActionHold::instance().letThrough = std::move(letThrough);
 }

@@ -64,6 +64,9 @@ public:
     // Called on the application's thread whenever an action is held (a notice may
     // tell the pupil why nothing happens yet); empty for none.
     static void setOnHeld(std::function<void()> onHeld);
+    // Which targets' actions are never held (the program's own exit while the
+    // connection is still being made); empty for none.
+    static void setLetThrough(std::function<bool(const QObject* target)> letThrough);
 
 private:
     bool m_counted = false;

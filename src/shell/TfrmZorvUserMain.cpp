@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 TfrmZorvUserMain* frmZorvUserMain = nullptr;
 
@@ -113,7 +114,7 @@ TfrmZorvUserMain::TfrmZorvUserMain(Database& db, Connection& connection, LocalSt
     m_connectingNotice->hide();
     connect(&m_connection, &Connection::finished, this, [this](bool open) { connected(open); });
     if (m_connection.connecting())
-        HeldActions::setOnHeld([this] { showConnectingNotice(); });
+        holdWhileConnecting();
 
     FormCreate(std::move(local));
 }
@@ -149,8 +150,10 @@ void TfrmZorvUserMain::wireBoxes()
 
 TfrmZorvUserMain::~TfrmZorvUserMain()
 {
-    if (!m_connectionSettled)
+    if (!m_connectionSettled) {
         HeldActions::setOnHeld({});
+        HeldActions::setLetThrough({});
+    }
     delete ui;
 }
 
@@ -242,13 +245,23 @@ void TfrmZorvUserMain::FormShow()
         break;
     }
     if (m_connection.connecting())
-        HeldActions::setOnHeld([this] { showConnectingNotice(); });
+        holdWhileConnecting();
     else if (!m_connectionSettled)
         connected(ctx.ZConn.isOpen());
 
     s.SoundPfad = GetSpecialFolder(CSIDL_COMMON_APPDATA) + QStringLiteral("/Zorvik-LT/Sound/");
     if (!QFileInfo(s.SoundPfad).isDir())
         showMessage(QStringLiteral("Keine Sounddateien gefunden"));
+}
+
+void TfrmZorvUserMain::holdWhileConnecting()
+{
+    HeldActions::setOnHeld([this] { showConnectingNotice(); });
+    // Ending the program needs no connection: Beenden, and the close it asks of the
+    // window (a window system event), are never held.
+    HeldActions::setLetThrough([this](const QObject* target) {
+        return target == ui->ABtnBeenden || (target->isWindowType() && target == windowHandle());
+    });
 }
 
 void TfrmZorvUserMain::showConnectingNotice()
@@ -261,6 +274,7 @@ void TfrmZorvUserMain::connected(bool open)
 {
     m_connectionSettled = true;
     HeldActions::setOnHeld({});
+    HeldActions::setLetThrough({});
     m_connectingNotice->hide();
     if (!open)
         return;

@@ -67,6 +67,7 @@ private:
     // The start-up's tries have ended.
     void connected(bool open);
     // Tells the pupil that a click waits for the connection.
+    void holdWhileConnecting();
     void showConnectingNotice();
     // Tells the user, once per run, that practice records are not kept locally.
     void reportLocalDataProblem(const QString& problem);

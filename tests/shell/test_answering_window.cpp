@@ -183,6 +183,30 @@ private slots:
         QVERIFY(ui.txtKunde->text().size() >= 30);
         QCOMPARE(messages.texts(), QStringList());
     }
+
+    // Ending the program needs no server: while the connection is still being made,
+    // Beenden is taken at once, where a login waits. (Last here: it asks the
+    // application to end.)
+    void beendenIsTakenWhileTheServerIsSilentAtStart()
+    {
+        QTemporaryDir markers;
+        m_proxy->stall();
+        Startup startup(markers.path(), m_program.path());
+        TfrmZorvUserMain& main = startup.mainWindow();
+        main.ctx.session.strDataPath = m_program.path() + u'/';
+        main.show();
+        QApplication::setActiveWindow(&main);
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        QVERIFY(main.connecting());
+
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(MainControls(main).ABtnBeenden, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!main.isVisible(), 1000);
+        QVERIFY2(clock.elapsed() < LongestGapMs, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(main.connecting());
+        m_proxy->pass();
+    }
 };
 
 QTEST_MAIN(AnsweringWindowTest)
