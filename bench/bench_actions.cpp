@@ -270,7 +270,7 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
     SessionStart session(ctx.ZConn, ctx.session, ctx.settings, ctx.localData);
     session.setVerifyTimeout(50);
     // Without an outbox, as the client writes when it has no local data folder.
-    const PracticeRecorder recorder{ctx.session, ctx.ZConn};
+    const RecordRoute recorder{ctx.session, ctx.ZConn};
     int idealLogin = 0;    // the ideal's own login-history row
     int idealProgress = 0; // and progress row
     int exercise = 0;      // exercise of the current pupil's run

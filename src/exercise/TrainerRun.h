@@ -114,7 +114,7 @@ private:
     Database& m_conn;
     // The run's own records when it was given none: they go straight to conn.
     std::unique_ptr<PracticeRecords> m_ownRecords;
-    PracticeRecorder m_recorder;
+    RecordRoute m_recorder;
     Mp3Player* m_player;
     SoundSupply m_sounds;
     bool m_cacheRefusalLogged = false;

@@ -9,7 +9,7 @@ namespace {
 
 // The recorder's records, or records of this call alone that go straight to the
 // database when it has none.
-template <typename Work> void withRecords(const PracticeRecorder& to, Work&& work)
+template <typename Work> void withRecords(const RecordRoute& to, Work&& work)
 {
     if (to.records) {
         work(*to.records);
@@ -21,18 +21,18 @@ template <typename Work> void withRecords(const PracticeRecorder& to, Work&& wor
 
 } // namespace
 
-void QorWorkStart(const PracticeRecorder& to, int exerciseId)
+void QorWorkStart(const RecordRoute& to, int exerciseId)
 {
     withRecords(to, [&](PracticeRecords& records) { records.start(to.session, exerciseId); });
 }
 
-void QorWorkEnd(const PracticeRecorder& to, int editWords, int wrongCount)
+void QorWorkEnd(const RecordRoute& to, int editWords, int wrongCount)
 {
     withRecords(
         to, [&](PracticeRecords& records) { records.stageEnd(to.session, editWords, wrongCount); });
 }
 
-void QorWorkResult(const PracticeRecorder& to, int exerciseId, int wordId, int stage,
+void QorWorkResult(const RecordRoute& to, int exerciseId, int wordId, int stage,
                    const QString& input)
 {
     withRecords(to, [&](PracticeRecords& records) {
@@ -40,7 +40,7 @@ void QorWorkResult(const PracticeRecorder& to, int exerciseId, int wordId, int s
     });
 }
 
-void QorWorkResults(const PracticeRecorder& to, int exerciseId, const QList<WrongAnswer>& answers)
+void QorWorkResults(const RecordRoute& to, int exerciseId, const QList<WrongAnswer>& answers)
 {
     withRecords(to, [&](PracticeRecords& records) {
         records.wrongAnswers(to.session, exerciseId, answers);

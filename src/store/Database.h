@@ -18,8 +18,8 @@ struct SqlStatement;
 
 // The program's one database connection (ZConn), on libpq. Statements run with their
 // values as protocol parameters; a closed connection opens itself on the next
-// statement. Every wait has a deadline and lets the windows paint, but takes no
-// clicks or keys.
+// statement. Every wait has a deadline; meanwhile the windows paint and take typing,
+// and clicks and other actions wait for the statement's end (store/SocketWait).
 //
 // A link that breaks is opened again, with short growing pauses until the deadline.
 // Whether the statement is then sent again is the caller's choice, by the call:

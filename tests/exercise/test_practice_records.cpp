@@ -35,7 +35,7 @@ private:
     std::unique_ptr<RecordingMessages> m_messages;
 
     Session& session() { return m_session; }
-    PracticeRecorder recorder() { return {m_session, *m_conn, m_records.get()}; }
+    RecordRoute recorder() { return {m_session, *m_conn, m_records.get()}; }
     QString outboxFile() const { return Outbox::fileIn(m_local->path()); }
 
     void openRecords()

@@ -35,7 +35,7 @@ private:
 
     Session& session() { return m_session; }
     // Without an outbox: every record goes straight to the database.
-    PracticeRecorder recorder() { return {m_session, *m_conn}; }
+    RecordRoute recorder() { return {m_session, *m_conn}; }
 
     Rows progressRows() { return m_db->query(ProgressColumns + QStringLiteral("ORDER BY 1")); }
     Rows progressRow(int id)

@@ -58,7 +58,7 @@ private:
     std::unique_ptr<PracticeRecords> m_records;
     std::unique_ptr<RecordingMessages> m_messages;
 
-    PracticeRecorder recorder() { return {m_session, *m_conn, m_records.get()}; }
+    RecordRoute recorder() { return {m_session, *m_conn, m_records.get()}; }
     void openRecords(bool withOutbox)
     {
         m_records = std::make_unique<PracticeRecords>(
@@ -217,7 +217,7 @@ private slots:
             "END IF; RETURN NEW; END $$; "
             "CREATE TRIGGER lt_refuse BEFORE INSERT ON usr_running_login FOR EACH ROW "
             "EXECUTE FUNCTION lt_refuse()"));
-        const PracticeRecorder direct{m_session, *m_conn};
+        const RecordRoute direct{m_session, *m_conn};
         QorWorkResults(direct, 1, {{"hous", 10, 1}, {"dgo", 20, 3}, {"tre'e", 11, 3}});
         QCOMPARE(wrongAnswers(), (QStringList{"10/1/hous", "11/3/tre'e"}));
         QCOMPARE(m_messages->texts(), QStringList{ResultProblem});

@@ -1,0 +1,333 @@
+#include "exercise/Outbox.h"
+#include "exercise/OutboxStatement.h"
+
+#include "store/DbError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The layout before the file knew its version (user_version 0).
+const char* const FirstLayout = R"(
+CREATE TABLE IF NOT EXISTS attempt (
+    attempt     INTEGER PRIMARY KEY AUTOINCREMENT,
+    progress_id INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS record (
+    seq          INTEGER PRIMARY KEY AUTOINCREMENT,
+    kind         INTEGER NOT NULL,
+    receipt      TEXT NOT NULL UNIQUE,
+    attempt      INTEGER NOT NULL,
+    usr_login_id INTEGER NOT NULL,
+    usr_data_id  INTEGER NOT NULL,
+    exercise_id  INTEGER NOT NULL,
+    at           TEXT,
+    edit_words   INTEGER,
+    words_wrong  INTEGER,
+    word_id      INTEGER,
+    stage        INTEGER,
+    input        TEXT
+);
+CREATE TABLE IF NOT EXISTS refused (
+    seq          INTEGER PRIMARY KEY,
+    kind         INTEGER NOT NULL,
+    receipt      TEXT NOT NULL,
+    attempt      INTEGER NOT NULL,
+    usr_login_id INTEGER NOT NULL,
+    usr_data_id  INTEGER NOT NULL,
+    exercise_id  INTEGER NOT NULL,
+    at           TEXT,
+    edit_words   INTEGER,
+    words_wrong  INTEGER,
+    word_id      INTEGER,
+    stage        INTEGER,
+    input        TEXT,
+    error        TEXT NOT NULL,
+    refused_at   TEXT NOT NULL,
+    reported     INTEGER NOT NULL DEFAULT 0
+);
+)";
+
+// Each step brings the file from version i to i + 1, in the same transaction as the
+// new version number.
+const char* const Migrations[] = {
+    // 1: every record keeps the login's claim and the time it was made. Records of
+    // the first layout count as made when they happened, or now.
+    R"(
+ALTER TABLE record ADD COLUMN claim TEXT NOT NULL DEFAULT '';
+ALTER TABLE record ADD COLUMN queued_at TEXT;
+ALTER TABLE refused ADD COLUMN claim TEXT NOT NULL DEFAULT '';
+ALTER TABLE refused ADD COLUMN queued_at TEXT;
+UPDATE record SET queued_at = coalesce(nullif(at, ''), strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime'));
+UPDATE refused SET queued_at = coalesce(nullif(at, ''), refused_at);
+)",
+};
+static_assert(std::size(Migrations) == Outbox::FileVersion);
+
+QString systemError(const QString& path)
+{
+    return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// A name next to path for a file that is kept for a look.
+QString asideName(const QString& path, const QString& why)
+{
+    return path + u'.' + why + u'-' +
+           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+}
+
+} // namespace
+
+using outbox::TimeFormat;
+
+QString Outbox::fileIn(const QString& folder)
+{
+    return folder + QStringLiteral("/outbox.sqlite");
+}
+
+Outbox::Outbox(const QString& path) : m_path(path)
+{
+    openFile();
+}
+
+Outbox::Outbox(InMemory)
+{
+    openHandle(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY);
+    try {
+        prepare();
+    } catch (...) {
+        sqlite3_close(m_db);
+        throw;
+    }
+}
+
+std::unique_ptr<Outbox> Outbox::inMemory()
+{
+    return std::unique_ptr<Outbox>(new Outbox(InMemory{}));
+}
+
+std::unique_ptr<Outbox> Outbox::openOrRenew(const QString& path, QString& movedTo)
+{
+    try {
+        return std::make_unique<Outbox>(path);
+    } catch (const OutboxCorrupt&) {
+        const QString aside = asideName(path, QStringLiteral("beschaedigt"));
+        // The journal belongs to the damaged file; a new file must not take it over.
+        for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")})
+            if (QFileInfo::exists(path + suffix) &&
+                ::rename(QFile::encodeName(path + suffix).constData(),
+                         QFile::encodeName(aside + suffix).constData()) != 0)
+                throw OutboxError(systemError(path + suffix));
+        if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) !=
+            0)
+            throw OutboxError(systemError(path));
+        movedTo = aside;
+        return std::make_unique<Outbox>(path);
+    }
+}
+
+void Outbox::openHandle(const QByteArray& name, int flags)
+{
+    if (sqlite3_open_v2(name.constData(), &m_db, flags | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+        SQLITE_OK) {
+        const QString why = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+        const int code = m_db ? sqlite3_errcode(m_db) : SQLITE_ERROR;
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
+            throw OutboxCorrupt(m_path + QStringLiteral(": ") + why);
+        throw OutboxError(m_path + QStringLiteral(": ") + why);
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+}
+
+void Outbox::openFile()
+{
+    // Made private from its first byte; SQLite gives its -wal and -shm files the
+    // same mode.
+    const QByteArray name = QFile::encodeName(m_path);
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw OutboxError(systemError(m_path));
+    struct stat st
+    {
+    };
+    ::fstat(fd, &st);
+    m_device = st.st_dev;
+    m_inode = st.st_ino;
+    ::close(fd);
+
+    openHandle(name, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW);
+    try {
+        // The file belongs to this run alone: a second program is refused at once.
+        run("PRAGMA locking_mode = EXCLUSIVE");
+        {
+            Statement check(*this, "PRAGMA quick_check");
+            if (!check.step() || check.text(0) != QStringLiteral("ok"))
+                throw OutboxCorrupt(m_path + QStringLiteral(": beschädigt"));
+        }
+        {
+            Statement wal(*this, "PRAGMA journal_mode = WAL");
+            if (!wal.step() || wal.text(0).toLower() != QStringLiteral("wal"))
+                fail(QStringLiteral("WAL"));
+        }
+        // Every commit reaches the disk before the trainer goes on.
+        run("PRAGMA synchronous = FULL");
+        prepare();
+    } catch (const OutboxError&) {
+        const bool corrupt = sqlite3_errcode(m_db) == SQLITE_NOTADB ||
+                             (sqlite3_errcode(m_db) & 0xff) == SQLITE_CORRUPT;
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        if (corrupt)
+            throw OutboxCorrupt(m_path + QStringLiteral(": beschädigt"));
+        throw;
+    } catch (...) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw;
+    }
+}
+
+void Outbox::prepare()
+{
+    // A file of this version with nothing to tidy opens without a write (and its sync).
+    if (userVersion() == FileVersion && !hasStaleAttempts())
+        return;
+    run("BEGIN IMMEDIATE");
+    try {
+        migrate();
+        // Attempts that nothing refers to any more; the newest may still get stage ends.
+        run("DELETE FROM attempt WHERE attempt < (SELECT max(attempt) FROM attempt) "
+            "AND attempt NOT IN (SELECT attempt FROM record)");
+        run("COMMIT");
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+bool Outbox::hasStaleAttempts()
+{
+    Statement stale(*this, "SELECT EXISTS (SELECT 1 FROM attempt WHERE attempt < "
+                           "(SELECT max(attempt) FROM attempt) AND attempt NOT IN "
+                           "(SELECT attempt FROM record))");
+    return stale.step() && stale.integer(0) != 0;
+}
+
+int Outbox::userVersion()
+{
+    Statement version(*this, "PRAGMA user_version");
+    return version.step() ? int(version.integer(0)) : 0;
+}
+
+void Outbox::migrate()
+{
+    int version = userVersion();
+    if (version > FileVersion)
+        throw OutboxError(
+            m_path + QStringLiteral(": von einer neueren Programmversion (Stand %1)").arg(version));
+    if (version == 0)
+        run(FirstLayout);
+    for (; version < FileVersion; ++version) {
+        run(Migrations[version]);
+        run(QByteArray("PRAGMA user_version = " + QByteArray::number(version + 1)).constData());
+    }
+}
+
+Outbox::~Outbox()
+{
+    sqlite3_close(m_db);
+}
+
+void Outbox::fail(const QString& what) const
+{
+    throw OutboxError(m_path + QStringLiteral(" (") + what + QStringLiteral("): ") +
+                      QString::fromUtf8(sqlite3_errmsg(m_db)));
+}
+
+void Outbox::run(const char* sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString why = QString::fromUtf8(error ? error : sqlite3_errmsg(m_db));
+        sqlite3_free(error);
+        throw OutboxError(m_path + QStringLiteral(": ") + why);
+    }
+}
+
+void Outbox::inTransaction(const std::function<void()>& work)
+{
+    run("BEGIN IMMEDIATE");
+    try {
+        work();
+        run("COMMIT");
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+QString Outbox::keepFile()
+{
+    std::lock_guard guard(m_lock);
+    if (isInMemory())
+        return {};
+    const QByteArray name = QFile::encodeName(m_path);
+    struct stat st
+    {
+    };
+    const bool present = ::lstat(name.constData(), &st) == 0;
+    if (present && st.st_dev == m_device && st.st_ino == m_inode)
+        return {};
+
+    // The open handle still reaches the old file: its copy goes to a new file beside
+    // it, which then takes the outbox's name.
+    const QString fresh = asideName(m_path, QStringLiteral("neu"));
+    const QByteArray freshName = QFile::encodeName(fresh);
+    const int fd =
+        ::open(freshName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw OutboxError(systemError(fresh));
+    ::close(fd);
+    {
+        Statement copy(*this, "VACUUM INTO ?");
+        try {
+            copy.bind(1, freshName).step();
+        } catch (...) {
+            ::unlink(freshName.constData());
+            throw;
+        }
+    }
+    QString what;
+    if (present) {
+        const QString replaced = asideName(m_path, QStringLiteral("fremd"));
+        if (::rename(name.constData(), QFile::encodeName(replaced).constData()) != 0) {
+            ::unlink(freshName.constData());
+            throw OutboxError(systemError(m_path));
+        }
+        what = m_path + QStringLiteral(" wurde ersetzt; die fremde Datei liegt nun unter ") +
+               replaced + QStringLiteral(". Die Warteschlange ist neu geschrieben.");
+    } else {
+        what = m_path + QStringLiteral(" wurde gelöscht; die Warteschlange ist neu geschrieben.");
+    }
+    // The old file's journal goes with the old handle.
+    sqlite3_close(m_db);
+    m_db = nullptr;
+    if (::rename(freshName.constData(), name.constData()) != 0) {
+        const QString why = systemError(m_path);
+        // Back to the copy, so that nothing queued is lost.
+        m_path = fresh;
+        openFile();
+        throw OutboxError(why);
+    }
+    openFile();
+    return what;
+}
