@@ -31,7 +31,8 @@ LT_PG_BIN=/usr/lib/postgresql/$LT_PG_VERSION/bin
 # qt6-charts-dev does not pull libqt6opengl6-dev; QtMultimedia needs both
 # GStreamer plugin sets; php, sodium and aiosmtpd serve the verification
 # endpoint and the mail tests; PL/Python with argon2 checks the pupils' passwords
-# on the server; DejaVu Sans Condensed stands in for Tahoma;
+# on the server; DejaVu Sans Condensed stands in for Tahoma; PgBouncer pools the
+# connections of bench/load;
 # lingotak-admin speaks and encodes its sounds with the eSpeak NG and LAME
 # libraries, and its tests decode them with mpg123; SQLite keeps the practice
 # records on the pupil's computer until the database has them.
@@ -41,7 +42,7 @@ LT_PACKAGES=(
     libpq-dev libcurl4-openssl-dev
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     "postgresql-$LT_PG_VERSION" "postgresql-plpython3-$LT_PG_VERSION" python3-argon2 xvfb xauth xdotool espeak-ng lame fonts-dejavu-extra
-    php-cli php-pgsql libsodium-dev python3-aiosmtpd libsqlite3-dev
+    php-cli php-pgsql libsodium-dev python3-aiosmtpd libsqlite3-dev pgbouncer
     libespeak-ng-dev libmp3lame-dev libmpg123-dev clang-format
     file dpkg-dev lintian desktop-file-utils appstream gstreamer1.0-tools
     dbus-daemon at-spi2-core gsettings-desktop-schemas python3-pyatspi x11-utils
