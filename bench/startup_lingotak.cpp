@@ -38,8 +38,11 @@ int main(int argc, char** argv)
     LingotakApplication app(argc, argv);
     Silent silent;
     setMessageService(&silent);
+    // The local data folder (single-instance marker, outbox) of an earlier start, as
+    // on a pupil's computer: bench_actions keeps it from run to run.
     QTemporaryDir markers;
-    Windows windows(markers.path());
+    const QString local = qEnvironmentVariable("LT_BENCH_LOCAL_FOLDER", markers.path());
+    Windows windows(local);
     TfrmZorvUserMain& main = windows.main();
     main.ctx.session.strDataPath = qEnvironmentVariable("LT_BENCH_PROGRAM_DIR") + u'/';
     main.setRunFormShowOnFirstShow(false); // run below, as the first event would

@@ -1,9 +1,10 @@
--- Session start: the version check, the guard, the login-history row with its
+-- Session start: the version check (blanks as \s: pgbench would take
+-- "[:space:]" for a variable), the guard, the login-history row with its
 -- receipt (closed at once, so that the program's guard never sees it open).
 \set pupil :client_id + :first
 \startpipeline
 SELECT set_config('lingotak.claim', lt_make_claim(:pupil), true);
-SELECT version_id, necessary, download FROM version WHERE prg_name = 'Trainer' AND active = true AND (CASE WHEN version::text ~ '^[[:space:]]*[+-]{0,1}[0-9]+[[:space:]]*$' THEN substring(version::text from '[+-]{0,1}[0-9]+')::numeric END) > 3 ORDER BY version_id DESC;
+SELECT version_id, necessary, download FROM version WHERE prg_name = 'Trainer' AND active = true AND (CASE WHEN version::text ~ '^\s*[+-]{0,1}[0-9]+\s*$' THEN substring(version::text from '[+-]{0,1}[0-9]+')::numeric END) > 3 ORDER BY version_id DESC;
 \endpipeline
 \startpipeline
 SELECT set_config('lingotak.claim', lt_make_claim(:pupil), true);
