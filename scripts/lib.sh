@@ -36,6 +36,7 @@ LT_PG_BIN=/usr/lib/postgresql/$LT_PG_VERSION/bin
 # lingotak-admin speaks and encodes its sounds with the eSpeak NG and LAME
 # libraries, and its tests decode them with mpg123; SQLite keeps the practice
 # records on the pupil's computer until the database has them.
+# PgBouncer stands between the program and the server in the pooler tests.
 LT_PACKAGES=(
     cmake g++ make pkg-config ccache
     qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-multimedia-dev qt6-svg-dev
@@ -89,7 +90,9 @@ lt_check_format() {
 }
 
 # The compiler cache, when installed, shares object files between build folders
-# and runs.
+# and runs; paths below the repository count relative to it, so build/ and
+# build-package/ share their objects.
+export CCACHE_BASEDIR=$LT_ROOT CCACHE_NOHASHDIR=true
 lt_launcher() {
     if command -v ccache >/dev/null; then
         printf '%s' -DCMAKE_CXX_COMPILER_LAUNCHER=ccache

@@ -18,6 +18,10 @@ struct AppSettings
     QString DBSSLRootCert;
     // Longest wait for one database statement, in seconds (DBTimeout).
     int DBTimeout = 10;
+    // How a pooler between the program and the server shares server connections
+    // (DBPooler): "transaction" (statements then run unnamed), "session", or empty
+    // for none.
+    QString DBPooler;
 
     QString SMTPHost;
     int SMTPPort = 25;

@@ -108,6 +108,7 @@ AppSettings readConfig(const QString& path)
         if (ok && seconds > 0 && seconds <= 3600)
             config.DBTimeout = seconds;
     }
+    optional(settings, QStringLiteral("DBPooler"), config.DBPooler);
     optional(settings, QStringLiteral("SMTPHost"), config.SMTPHost);
     QString smtpPort;
     optional(settings, QStringLiteral("SMTPPort"), smtpPort);
@@ -137,6 +138,12 @@ int parsePort(const QString& text)
     return port;
 }
 
+bool usesTransactionPooler(const QString& pooler)
+{
+    const QString mode = trimControls(pooler).toLower();
+    return !mode.isEmpty() && mode != QStringLiteral("session") && mode != QStringLiteral("none");
+}
+
 bool isLocalMode(const QString& mode)
 {
     return trimControls(mode) == QStringLiteral("local");
@@ -160,5 +167,8 @@ ConnectionParams connectionParams(const AppSettings& settings)
     params.timeoutSeconds = settings.DBTimeout;
     params.sslMode = settings.DBSSLMode;
     params.sslRootCert = settings.DBSSLRootCert;
+    // A pooler that shares server connections by transaction would give a statement
+    // prepared on one connection to a transaction on another.
+    params.unnamedStatements = usesTransactionPooler(settings.DBPooler);
     return params;
 }

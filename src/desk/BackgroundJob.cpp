@@ -93,3 +93,21 @@ void BackgroundJob::cancel()
 {
     m_cancel = true;
 }
+
+bool BackgroundJob::start(const QString& title, Work work, QObject* context, Done done, Kind kind)
+{
+    if (isRunning())
+        return false;
+    // Lives as long as this one work: it carries the connection to finished().
+    auto* once = new QObject(context);
+    connect(this, &BackgroundJob::finished, once,
+            [once, done = std::move(done)](bool ok, bool cancelled, const QString& message) {
+                once->deleteLater();
+                done(ok, cancelled, message);
+            });
+    if (!start(title, std::move(work), kind)) {
+        delete once;
+        return false;
+    }
+    return true;
+}

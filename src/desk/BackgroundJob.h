@@ -47,6 +47,10 @@ public:
 
     // Starts the work unless one runs already; returns whether it started.
     bool start(const QString& title, Work work, Kind kind = Reads);
+    // The same, and done is called once with the work's end (see finished()), on the
+    // interface thread, unless context is gone by then.
+    using Done = std::function<void(bool ok, bool cancelled, const QString& message)>;
+    bool start(const QString& title, Work work, QObject* context, Done done, Kind kind = Reads);
     bool isRunning() const { return m_thread != nullptr; }
     QString title() const { return m_title; }
 

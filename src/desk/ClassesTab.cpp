@@ -443,45 +443,42 @@ void ClassesTab::createAccounts()
     }
     auto made = std::make_shared<QList<PupilAccount>>();
     auto files = std::make_shared<QStringList>();
-    auto* connection = new QObject(this);
-    connect(&m_job, &BackgroundJob::finished, connection,
-            [this, made, files, connection](bool ok, bool, const QString& message) {
-                connection->deleteLater();
-                if (!ok) {
-                    showMessage(message, true);
-                    return;
-                }
-                int fresh = 0;
-                for (const PupilAccount& a : *made)
-                    fresh += a.existed ? 0 : 1;
-                const qsizetype existing = made->size() - fresh;
-                QString text = QStringLiteral("%1 neue Konten angelegt.").arg(fresh);
-                if (existing > 0)
-                    text += QStringLiteral(" %1 schon vorhanden und übersprungen.").arg(existing);
-                if (!files->isEmpty())
-                    text += QStringLiteral("\nZugangskarten: %1 (enthalten die Passwörter: nach "
-                                           "dem Austeilen löschen).")
-                                .arg(QDir::toNativeSeparators(files->join(QStringLiteral(", "))));
-                m_create->setEnabled(false);
-                showMessage(text, false);
-                afterCards(*files);
-                refresh();
-                if (!made->isEmpty())
-                    m_classes->setCurrentText(made->first().pupil.className);
-                emit imported(made->isEmpty() ? QString() : made->first().pupil.className, fresh);
-            });
     const DeskLogin login = m_login;
     const QList<Pupil> pupils = m_pupils;
-    if (!m_job.start(
-            QStringLiteral("Konten werden angelegt"),
-            [login, pupils, folder, made, files](JobControl&) {
-                auto db = login.open();
-                *made = DeskActions::importClass(*db, pupils, folder, files.get());
-            },
-            BackgroundJob::Writes)) {
-        delete connection;
+    const bool started = m_job.start(
+        QStringLiteral("Konten werden angelegt"),
+        [login, pupils, folder, made, files](JobControl&) {
+            auto db = login.open();
+            *made = DeskActions::importClass(*db, pupils, folder, files.get());
+        },
+        this,
+        [this, made, files](bool ok, bool, const QString& message) {
+            if (!ok) {
+                showMessage(message, true);
+                return;
+            }
+            int fresh = 0;
+            for (const PupilAccount& a : *made)
+                fresh += a.existed ? 0 : 1;
+            const qsizetype existing = made->size() - fresh;
+            QString text = QStringLiteral("%1 neue Konten angelegt.").arg(fresh);
+            if (existing > 0)
+                text += QStringLiteral(" %1 schon vorhanden und übersprungen.").arg(existing);
+            if (!files->isEmpty())
+                text += QStringLiteral("\nZugangskarten: %1 (enthalten die Passwörter: nach "
+                                       "dem Austeilen löschen).")
+                            .arg(QDir::toNativeSeparators(files->join(QStringLiteral(", "))));
+            m_create->setEnabled(false);
+            showMessage(text, false);
+            afterCards(*files);
+            refresh();
+            if (!made->isEmpty())
+                m_classes->setCurrentText(made->first().pupil.className);
+            emit imported(made->isEmpty() ? QString() : made->first().pupil.className, fresh);
+        },
+        BackgroundJob::Writes);
+    if (!started)
         showMessage(QStringLiteral("Bitte warten, bis die laufende Arbeit fertig ist."), true);
-    }
 }
 
 void ClassesTab::afterCards(const QStringList& files)

@@ -372,27 +372,25 @@ void ExercisesTab::previewSounds()
         return;
     const QList<NewWord> words = WordDraft::check(draftRows()).words;
     auto result = std::make_shared<QList<DeskActions::PreviewSound>>();
-    auto* connection = new QObject(this);
-    connect(&m_job, &BackgroundJob::finished, connection,
-            [this, result, connection](bool ok, bool, const QString& message) {
-                connection->deleteLater();
-                if (!ok) {
-                    showMessage(message, !message.isEmpty());
-                    return;
-                }
-                m_sounds = *result;
-                showMessage(QStringLiteral("Die Klänge sind fertig: ein Doppelklick auf das "
-                                           "Lückenbild spielt Wort und Satz."),
-                            false);
-                play(0);
-            });
-    if (!m_job.start(QStringLiteral("Klänge werden gesprochen"),
-                     [words, result](JobControl& control) {
-                         *result = DeskActions::speakPreview(words, control);
-                     })) {
-        delete connection;
+    const bool started = m_job.start(
+        QStringLiteral("Klänge werden gesprochen"),
+        [words, result](JobControl& control) {
+            *result = DeskActions::speakPreview(words, control);
+        },
+        this,
+        [this, result](bool ok, bool, const QString& message) {
+            if (!ok) {
+                showMessage(message, !message.isEmpty());
+                return;
+            }
+            m_sounds = *result;
+            showMessage(QStringLiteral("Die Klänge sind fertig: ein Doppelklick auf das "
+                                       "Lückenbild spielt Wort und Satz."),
+                        false);
+            play(0);
+        });
+    if (!started)
         showMessage(QStringLiteral("Bitte warten, bis die laufende Arbeit fertig ist."), true);
-    }
 }
 
 void ExercisesTab::play(int row)
@@ -426,33 +424,30 @@ void ExercisesTab::save()
     const QString title = m_title->text().trimmed();
     const QString root = soundRoot();
     auto made = std::make_shared<CreatedExercise>();
-    auto* connection = new QObject(this);
-    connect(&m_job, &BackgroundJob::finished, connection,
-            [this, made, words, title, connection](bool ok, bool, const QString& message) {
-                connection->deleteLater();
-                if (!ok) {
-                    showMessage(message, true);
-                    return;
-                }
-                showMessage(QStringLiteral("Gespeichert: %1").arg(made->code), false);
-                delete m_codeDialog;
-                m_codeDialog = new CodeDialog(made->code, title, words, made->soundFolder, this);
-                m_codeDialog->setAttribute(Qt::WA_DeleteOnClose, false);
-                m_codeDialog->open();
-                refresh();
-                emit saved(made->code);
-            });
     const DeskLogin login = m_login;
-    if (!m_job.start(
-            QStringLiteral("Übung wird gespeichert"),
-            [login, words, title, root, made](JobControl&) {
-                auto db = login.open();
-                *made = DeskActions::saveExercise(*db, words, title, root);
-            },
-            BackgroundJob::Writes)) {
-        delete connection;
+    const bool started = m_job.start(
+        QStringLiteral("Übung wird gespeichert"),
+        [login, words, title, root, made](JobControl&) {
+            auto db = login.open();
+            *made = DeskActions::saveExercise(*db, words, title, root);
+        },
+        this,
+        [this, made, words, title](bool ok, bool, const QString& message) {
+            if (!ok) {
+                showMessage(message, true);
+                return;
+            }
+            showMessage(QStringLiteral("Gespeichert: %1").arg(made->code), false);
+            delete m_codeDialog;
+            m_codeDialog = new CodeDialog(made->code, title, words, made->soundFolder, this);
+            m_codeDialog->setAttribute(Qt::WA_DeleteOnClose, false);
+            m_codeDialog->open();
+            refresh();
+            emit saved(made->code);
+        },
+        BackgroundJob::Writes);
+    if (!started)
         showMessage(QStringLiteral("Bitte warten, bis die laufende Arbeit fertig ist."), true);
-    }
 }
 
 void ExercisesTab::refresh()
@@ -577,42 +572,39 @@ void ExercisesTab::saveChange()
                           .arg(exercise.code, QDateTime::currentDateTime().toString(
                                                   QStringLiteral("yyyy-MM-dd_hh-mm-ss"))));
     const QString archive = folder + QStringLiteral(".tar");
-    auto* connection = new QObject(this);
-    connect(&m_job, &BackgroundJob::finished, connection,
-            [this, exercise, change, folder, connection](bool ok, bool, const QString& message) {
-                connection->deleteLater();
-                if (!ok) {
-                    showMessage(message, true);
-                    return;
-                }
-                const bool sounds =
-                    std::any_of(change.words.cbegin(), change.words.cend(),
-                                [](const ExerciseChange::Word& w) { return w.soundsChange; });
-                startNew();
-                showMessage(QStringLiteral("Übung %1 geändert: %2 Wörter; Code, Wortnummern und "
-                                           "Ergebnisse bleiben.%3")
-                                .arg(exercise.code)
-                                .arg(change.words.size())
-                                .arg(sounds ? QStringLiteral(" Neue Klänge: %1 (das Archiv "
-                                                             "daneben ersetzt die alten Klänge "
-                                                             "dieser Wörter).")
-                                                  .arg(QDir::toNativeSeparators(folder))
-                                            : QString()),
-                            false);
-                refresh();
-                selectCode(exercise.code);
-            });
     const DeskLogin login = m_login;
-    if (!m_job.start(
-            QStringLiteral("Änderung wird gespeichert"),
-            [login, exercise, change, folder, archive](JobControl&) {
-                auto db = login.open();
-                ExerciseCatalogue(*db).apply(exercise, change, folder, archive);
-            },
-            BackgroundJob::Writes)) {
-        delete connection;
+    const bool started = m_job.start(
+        QStringLiteral("Änderung wird gespeichert"),
+        [login, exercise, change, folder, archive](JobControl&) {
+            auto db = login.open();
+            ExerciseCatalogue(*db).apply(exercise, change, folder, archive);
+        },
+        this,
+        [this, exercise, change, folder](bool ok, bool, const QString& message) {
+            if (!ok) {
+                showMessage(message, true);
+                return;
+            }
+            const bool sounds =
+                std::any_of(change.words.cbegin(), change.words.cend(),
+                            [](const ExerciseChange::Word& w) { return w.soundsChange; });
+            startNew();
+            showMessage(QStringLiteral("Übung %1 geändert: %2 Wörter; Code, Wortnummern und "
+                                       "Ergebnisse bleiben.%3")
+                            .arg(exercise.code)
+                            .arg(change.words.size())
+                            .arg(sounds ? QStringLiteral(" Neue Klänge: %1 (das Archiv "
+                                                         "daneben ersetzt die alten Klänge "
+                                                         "dieser Wörter).")
+                                              .arg(QDir::toNativeSeparators(folder))
+                                        : QString()),
+                        false);
+            refresh();
+            selectCode(exercise.code);
+        },
+        BackgroundJob::Writes);
+    if (!started)
         showMessage(QStringLiteral("Bitte warten, bis die laufende Arbeit fertig ist."), true);
-    }
 }
 
 void ExercisesTab::withdrawSelected()

@@ -210,27 +210,25 @@ void ReportsTab::run()
     if (!range(&from, &to))
         return;
     auto result = std::make_shared<QList<ExerciseMistakes>>();
-    auto* connection = new QObject(this);
-    connect(&m_job, &BackgroundJob::finished, connection,
-            [this, result, connection](bool ok, bool cancelled, const QString& message) {
-                connection->deleteLater();
-                if (!ok) {
-                    showMessage(cancelled ? QStringLiteral("Die Auswertung wurde abgebrochen.")
-                                          : message,
-                                true);
-                    return;
-                }
-                show(*result);
-            });
     const DeskLogin login = m_login;
-    if (!m_job.start(QStringLiteral("Auswertung wird gelesen"),
-                     [login, codes, from, to, result](JobControl& control) {
-                         auto db = login.open();
-                         *result = DeskActions::loadMistakes(*db, codes, from, to, control);
-                     })) {
-        delete connection;
+    const bool started = m_job.start(
+        QStringLiteral("Auswertung wird gelesen"),
+        [login, codes, from, to, result](JobControl& control) {
+            auto db = login.open();
+            *result = DeskActions::loadMistakes(*db, codes, from, to, control);
+        },
+        this,
+        [this, result](bool ok, bool cancelled, const QString& message) {
+            if (!ok) {
+                showMessage(cancelled ? QStringLiteral("Die Auswertung wurde abgebrochen.")
+                                      : message,
+                            true);
+                return;
+            }
+            show(*result);
+        });
+    if (!started)
         showMessage(QStringLiteral("Bitte warten, bis die laufende Arbeit fertig ist."), true);
-    }
 }
 
 void ReportsTab::show(const QList<ExerciseMistakes>& reports)
@@ -366,31 +364,29 @@ void ReportsTab::runClass()
     if (!range(&from, &to))
         return;
     auto result = std::make_shared<ClassProgress>();
-    auto* connection = new QObject(this);
-    connect(&m_job, &BackgroundJob::finished, connection,
-            [this, result, connection](bool ok, bool cancelled, const QString& message) {
-                connection->deleteLater();
-                if (!ok) {
-                    showMessage(cancelled ? QStringLiteral("Die Auswertung wurde abgebrochen.")
-                                          : message,
-                                true);
-                    return;
-                }
-                showClass(*result);
-            });
     const DeskLogin login = m_login;
-    if (!m_job.start(QStringLiteral("Bericht der Klasse wird gelesen"),
-                     [login, className, from, to, result](JobControl& control) {
-                         auto db = login.open();
-                         if (control.cancelled())
-                             throw JobCancelled();
-                         *result = ClassReport(*db).load(className, from, to);
-                         if (control.cancelled())
-                             throw JobCancelled();
-                     })) {
-        delete connection;
+    const bool started = m_job.start(
+        QStringLiteral("Bericht der Klasse wird gelesen"),
+        [login, className, from, to, result](JobControl& control) {
+            auto db = login.open();
+            if (control.cancelled())
+                throw JobCancelled();
+            *result = ClassReport(*db).load(className, from, to);
+            if (control.cancelled())
+                throw JobCancelled();
+        },
+        this,
+        [this, result](bool ok, bool cancelled, const QString& message) {
+            if (!ok) {
+                showMessage(cancelled ? QStringLiteral("Die Auswertung wurde abgebrochen.")
+                                      : message,
+                            true);
+                return;
+            }
+            showClass(*result);
+        });
+    if (!started)
         showMessage(QStringLiteral("Bitte warten, bis die laufende Arbeit fertig ist."), true);
-    }
 }
 
 void ReportsTab::showClass(const ClassProgress& report)

@@ -135,6 +135,7 @@ public:
         return false;
     }
     qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    sqlite3_stmt* handle() const { return m_stmt; }
     QByteArray bytes(int column) const
     {
         const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
@@ -435,21 +436,34 @@ void Outbox::insert(PracticeRecord& r)
     r.seq = sqlite3_last_insert_rowid(m_db);
 }
 
+void Outbox::add(PracticeRecord& r, qint64 knownProgressId)
+{
+    if (r.kind == PracticeRecord::Kind::Start) {
+        run("INSERT INTO attempt DEFAULT VALUES");
+        r.attempt = sqlite3_last_insert_rowid(m_db);
+    } else if (r.kind == PracticeRecord::Kind::StageEnd && r.attempt == 0) {
+        Statement adopt(*this, "INSERT INTO attempt (progress_id) VALUES (?)");
+        adopt.bind(1, knownProgressId).step();
+        r.attempt = sqlite3_last_insert_rowid(m_db);
+    }
+    insert(r);
+}
+
 qint64 Outbox::queue(PracticeRecord r, qint64 knownProgressId)
 {
     std::lock_guard guard(m_lock);
-    inTransaction([&] {
-        if (r.kind == PracticeRecord::Kind::Start) {
-            run("INSERT INTO attempt DEFAULT VALUES");
-            r.attempt = sqlite3_last_insert_rowid(m_db);
-        } else if (r.kind == PracticeRecord::Kind::StageEnd && r.attempt == 0) {
-            Statement adopt(*this, "INSERT INTO attempt (progress_id) VALUES (?)");
-            adopt.bind(1, knownProgressId).step();
-            r.attempt = sqlite3_last_insert_rowid(m_db);
-        }
-        insert(r);
-    });
+    inTransaction([&] { add(r, knownProgressId); });
     return r.attempt;
+}
+
+qint64 Outbox::queueAll(QList<PracticeRecord> records, qint64 knownProgressId)
+{
+    std::lock_guard guard(m_lock);
+    inTransaction([&] {
+        for (PracticeRecord& r : records)
+            add(r, knownProgressId);
+    });
+    return records.isEmpty() ? 0 : records.constLast().attempt;
 }
 
 qint64 Outbox::queueStart(int usrLoginId, int usrDataId, int exerciseId, const QDateTime& timeIn)
@@ -510,7 +524,7 @@ void Outbox::setAside(const PracticeRecord& r, const QString& error)
     });
 }
 
-Outbox::Replay Outbox::replay(const Sender& send)
+Outbox::Replay Outbox::replay(const Sender& send, const BatchSender& sendBatch)
 {
     Replay result;
     {
@@ -552,36 +566,110 @@ Outbox::Replay Outbox::replay(const Sender& send)
                 continue;
             }
         }
-        qint64 written = 0;
-        QString refusal;
-        // Outside the lock: records may be queued while the server is asked.
-        try {
-            written = send(r, known);
-        } catch (const DbError& e) {
-            if (e.isTemporary()) {
-                result.unreachable = true;
-                return result;
+        if (sendBatch && r.kind == PracticeRecord::Kind::WrongAnswer) {
+            const QList<PracticeRecord> batch = runOfWrongAnswers(r);
+            if (batch.size() > 1) {
+                sendAll(batch, send, sendBatch, result);
+                if (result.unreachable)
+                    return result;
+                continue;
             }
-            refusal = describe(e);
-        } catch (const std::exception& e) {
-            refusal = describe(e);
         }
+        sendOne(r, known, send, result);
+        if (result.unreachable)
+            return result;
+    }
+}
 
-        std::lock_guard guard(m_lock);
-        if (refusal.isNull()) {
-            inTransaction([&] {
-                if (written > 0 && r.kind != PracticeRecord::Kind::WrongAnswer) {
-                    Statement learn(*this, "UPDATE attempt SET progress_id = ? WHERE attempt = ?");
-                    learn.bind(1, written).bind(2, r.attempt).step();
-                }
-                Statement done(*this, "DELETE FROM record WHERE seq = ?");
-                done.bind(1, r.seq).step();
-            });
-            ++result.sent;
-        } else {
-            setAside(r, refusal.isEmpty() ? QStringLiteral("abgelehnt") : refusal);
-            ++result.refused;
+QList<PracticeRecord> Outbox::runOfWrongAnswers(const PracticeRecord& first)
+{
+    std::lock_guard guard(m_lock);
+    QList<PracticeRecord> batch;
+    Statement next(*this, (QByteArray("SELECT ") + RecordColumns +
+                           " FROM record WHERE seq >= ? ORDER BY seq LIMIT ?")
+                              .constData());
+    next.bind(1, first.seq).bind(2, MostInOneStatement);
+    while (next.step()) {
+        const PracticeRecord r = next.record();
+        // The wrong answers of one run: one attempt, one login, one claim.
+        if (r.kind != PracticeRecord::Kind::WrongAnswer || r.attempt != first.attempt ||
+            r.usrLoginId != first.usrLoginId || r.usrDataId != first.usrDataId ||
+            r.exerciseId != first.exerciseId || r.claim != first.claim || !r.queuedAt.isValid() ||
+            r.queuedAt.daysTo(QDateTime::currentDateTime()) > MaxAgeDays)
+            break;
+        batch.append(r);
+    }
+    return batch;
+}
+
+void Outbox::sendAll(const QList<PracticeRecord>& batch, const Sender& send,
+                     const BatchSender& sendBatch, Replay& result)
+{
+    bool refused = false;
+    // Outside the lock: records may be queued while the server is asked.
+    try {
+        sendBatch(batch);
+    } catch (const DbError& e) {
+        if (e.isTemporary()) {
+            result.unreachable = true;
+            return;
         }
+        refused = true;
+    } catch (const std::exception&) {
+        refused = true;
+    }
+    if (refused) {
+        // The statement as a whole was refused: each record is sent on its own, so
+        // that one the server will not take costs that one alone.
+        for (const PracticeRecord& r : batch) {
+            sendOne(r, 0, send, result);
+            if (result.unreachable)
+                return;
+        }
+        return;
+    }
+    std::lock_guard guard(m_lock);
+    inTransaction([&] {
+        Statement done(*this, "DELETE FROM record WHERE seq = ?");
+        for (const PracticeRecord& r : batch) {
+            sqlite3_reset(done.handle());
+            done.bind(1, r.seq).step();
+        }
+    });
+    result.sent += int(batch.size());
+}
+
+void Outbox::sendOne(const PracticeRecord& r, qint64 known, const Sender& send, Replay& result)
+{
+    qint64 written = 0;
+    QString refusal;
+    // Outside the lock: records may be queued while the server is asked.
+    try {
+        written = send(r, known);
+    } catch (const DbError& e) {
+        if (e.isTemporary()) {
+            result.unreachable = true;
+            return;
+        }
+        refusal = describe(e);
+    } catch (const std::exception& e) {
+        refusal = describe(e);
+    }
+
+    std::lock_guard guard(m_lock);
+    if (refusal.isNull()) {
+        inTransaction([&] {
+            if (written > 0 && r.kind != PracticeRecord::Kind::WrongAnswer) {
+                Statement learn(*this, "UPDATE attempt SET progress_id = ? WHERE attempt = ?");
+                learn.bind(1, written).bind(2, r.attempt).step();
+            }
+            Statement done(*this, "DELETE FROM record WHERE seq = ?");
+            done.bind(1, r.seq).step();
+        });
+        ++result.sent;
+    } else {
+        setAside(r, refusal.isEmpty() ? QStringLiteral("abgelehnt") : refusal);
+        ++result.refused;
     }
 }
 

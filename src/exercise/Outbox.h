@@ -83,6 +83,12 @@ public:
     // while the server cannot take the record now; any other error refuses the
     // record for good.
     using Sender = std::function<qint64(const PracticeRecord& record, qint64 progressId)>;
+    // Sends the wrong answers of one run (one attempt, login and claim) together, all
+    // or none. Throws as a Sender does; when the server refuses them for good, each is
+    // sent again on its own, so that a refused answer costs that answer alone.
+    using BatchSender = std::function<void(const QList<PracticeRecord>& records)>;
+    // At most this many records go in one statement.
+    static constexpr int MostInOneStatement = 500;
 
     // The layout of the file; older files are brought up to it when opened.
     static constexpr int FileVersion = 1;
@@ -122,6 +128,9 @@ public:
     // progress row knownProgressId (0: none, the stage end writes a whole row). Throws
     // OutboxError when it cannot be queued; everything queued before stays.
     qint64 queue(PracticeRecord record, qint64 knownProgressId = 0);
+    // Queues several records as queue() does, in one transaction: all or none. Returns
+    // the attempt's local key of the last.
+    qint64 queueAll(QList<PracticeRecord> records, qint64 knownProgressId = 0);
 
     // The same by fields, as the tests of the file write them.
     qint64 queueStart(int usrLoginId, int usrDataId, int exerciseId, const QDateTime& timeIn);
@@ -140,8 +149,10 @@ public:
     // concurrent call returns at once). Stops at the first record that meets a
     // temporary fault; a record refused for good, or too old to send, is set aside
     // and the rest go on. Throws OutboxError when a sent record cannot be taken off
-    // the queue: it is sent again, under the same receipt, at the next replay.
-    Replay replay(const Sender& send);
+    // the queue: it is sent again, under the same receipt, at the next replay. With
+    // sendBatch, the wrong answers of a run go to the server together and leave the
+    // queue in one transaction.
+    Replay replay(const Sender& send, const BatchSender& sendBatch = {});
 
     QList<PracticeRecord> pending() const;
     bool hasPending() const;
@@ -167,6 +178,15 @@ private:
     // Runs a unit of work in one transaction; rolls it back when anything fails.
     void inTransaction(const std::function<void()>& work);
     void insert(PracticeRecord& record);
+    // Queues a record inside the open transaction.
+    void add(PracticeRecord& record, qint64 knownProgressId);
+    // The queued wrong answers of first's run, from first on, in order.
+    QList<PracticeRecord> runOfWrongAnswers(const PracticeRecord& first);
+    // Both count into result; result.unreachable when the server could not take them now.
+    void sendAll(const QList<PracticeRecord>& batch, const Sender& send,
+                 const BatchSender& sendBatch, Replay& result);
+    void sendOne(const PracticeRecord& record, qint64 progressId, const Sender& send,
+                 Replay& result);
     void setAside(const PracticeRecord& record, const QString& error);
     [[noreturn]] void fail(const QString& what) const;
 

@@ -38,6 +38,23 @@ qint64 send(Database& db, const PracticeRecord& r, qint64 progressId)
     });
 }
 
+// The wrong answers of one run in one statement, each with its receipt.
+void sendRun(Database& db, const QList<PracticeRecord>& run)
+{
+    const PracticeRecord& first = run.constFirst();
+    if (first.claim.isEmpty() && db.claim().isEmpty())
+        throw DbConnectionError(
+            QStringLiteral("Ein älterer Übungseintrag wartet auf die nächste Anmeldung"));
+    QList<ExerciseStore::WrongAnswerRow> rows;
+    rows.reserve(run.size());
+    for (const PracticeRecord& r : run)
+        rows.append({r.wordId, r.stage, r.input, r.receipt});
+    sendUnderClaim(db, first.claim, [&] {
+        ExerciseStore(db).insertWrongAnswers(first.usrLoginId, first.usrDataId, first.exerciseId,
+                                             rows);
+    });
+}
+
 } // namespace
 
 PracticeRecords::PracticeRecords(Database& db, std::unique_ptr<Outbox> outbox, QObject* parent)
@@ -95,41 +112,62 @@ void PracticeRecords::stageEnd(Session& s, int editWords, int wrongCount)
 void PracticeRecords::wrongAnswer(Session& s, int exerciseId, int wordId, int stage,
                                   const QString& input)
 {
-    PracticeRecord r;
-    r.kind = PracticeRecord::Kind::WrongAnswer;
-    r.exerciseId = exerciseId;
-    r.wordId = wordId;
-    r.stage = stage;
-    r.input = input;
-    add(s, r, messageFor(r.kind));
+    wrongAnswers(s, exerciseId, {{input, wordId, stage}});
 }
 
-qint64 PracticeRecords::queueIn(Outbox& box, const Session& s, const PracticeRecord& record)
+void PracticeRecords::wrongAnswers(Session& s, int exerciseId, const QList<WrongAnswer>& answers)
 {
-    PracticeRecord r = record;
-    if (r.kind == PracticeRecord::Kind::Start)
-        return box.queue(r);
+    if (answers.isEmpty())
+        return;
+    QList<PracticeRecord> records;
+    records.reserve(answers.size());
+    for (const WrongAnswer& a : answers) {
+        PracticeRecord r;
+        r.kind = PracticeRecord::Kind::WrongAnswer;
+        r.exerciseId = exerciseId;
+        r.wordId = a.wordId;
+        r.stage = a.stage;
+        r.input = a.input;
+        records.append(r);
+    }
+    add(s, records, messageFor(PracticeRecord::Kind::WrongAnswer));
+}
+
+qint64 PracticeRecords::queueIn(Outbox& box, const Session& s, QList<PracticeRecord> records)
+{
+    if (records.constFirst().kind == PracticeRecord::Kind::Start)
+        return box.queueAll(records);
     // The running attempt's local key holds in the queue that has its start; a file
     // outlives this object, memory does not.
     const bool sameQueue = m_attemptBox == &box || (!m_attemptBox && &box == m_file.get());
-    r.attempt = sameQueue ? s.runningAttempt : 0;
-    return box.queue(r, s.usr_running_exercise_id);
+    for (PracticeRecord& r : records)
+        r.attempt = sameQueue ? s.runningAttempt : 0;
+    return box.queueAll(records, s.usr_running_exercise_id);
 }
 
 void PracticeRecords::add(Session& s, PracticeRecord r, const QString& message)
 {
+    add(s, QList<PracticeRecord>{r}, message);
+}
+
+void PracticeRecords::add(Session& s, QList<PracticeRecord> records, const QString& message)
+{
     m_session = &s;
-    r.usrLoginId = s.usr_login_id;
-    r.usrDataId = s.usr_data_id;
-    r.claim = s.claim;
-    r.queuedAt = QDateTime::currentDateTime();
+    const QDateTime now = QDateTime::currentDateTime();
+    for (PracticeRecord& r : records) {
+        r.usrLoginId = s.usr_login_id;
+        r.usrDataId = s.usr_data_id;
+        r.claim = s.claim;
+        r.queuedAt = now;
+    }
+    const PracticeRecord::Kind kind = records.constFirst().kind;
     keepFile();
 
     Outbox* box = nullptr;
     qint64 attempt = 0;
     if (m_file) {
         try {
-            attempt = queueIn(*m_file, s, r);
+            attempt = queueIn(*m_file, s, records);
             box = m_file.get();
         } catch (const OutboxError&) {
             // A full or vanished disk: the record waits in memory instead.
@@ -137,19 +175,19 @@ void PracticeRecords::add(Session& s, PracticeRecord r, const QString& message)
     }
     if (!box) {
         try {
-            attempt = queueIn(*m_memory, s, r);
+            attempt = queueIn(*m_memory, s, records);
             box = m_memory.get();
         } catch (const OutboxError&) {
             showOnce(message);
             return;
         }
     }
-    if (r.kind != PracticeRecord::Kind::WrongAnswer) {
+    if (kind != PracticeRecord::Kind::WrongAnswer) {
         s.runningAttempt = attempt;
         m_attemptBox = box;
     }
     flush();
-    if (r.kind != PracticeRecord::Kind::WrongAnswer) {
+    if (kind != PracticeRecord::Kind::WrongAnswer) {
         if (const qint64 key = box->progressId(attempt))
             s.usr_running_exercise_id = int(key);
     }
@@ -204,12 +242,15 @@ PracticeRecords::Outcome PracticeRecords::replayOn(Database& db)
     const Outbox::Sender sender = [&db](const PracticeRecord& r, qint64 progressId) {
         return send(db, r, progressId);
     };
+    const Outbox::BatchSender batchSender = [&db](const QList<PracticeRecord>& run) {
+        sendRun(db, run);
+    };
     try {
         // Memory holds what came after the file could take no more: it goes second.
         for (Outbox* box : {m_file.get(), m_memory.get()}) {
             if (!box)
                 continue;
-            const Outbox::Replay replay = box->replay(sender);
+            const Outbox::Replay replay = box->replay(sender, batchSender);
             outcome.sent += replay.sent;
             outcome.refused += replay.refused;
             if (replay.unreachable) {

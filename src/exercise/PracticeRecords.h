@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exercise/Outbox.h"
+#include "trainer/Trainer.h"
 
 #include <QObject>
 #include <QString>
@@ -39,6 +40,9 @@ public:
     void start(Session& s, int exerciseId);
     void stageEnd(Session& s, int editWords, int wrongCount);
     void wrongAnswer(Session& s, int exerciseId, int wordId, int stage, const QString& input);
+    // The wrong answers of a run, queued together in one transaction and sent in one
+    // statement; one the server refuses for good costs that one alone.
+    void wrongAnswers(Session& s, int exerciseId, const QList<WrongAnswer>& answers);
 
     // Sends what waits, on the program's connection while the server answers, else
     // on the replay's own thread; reports what was refused for good. Never throws.
@@ -76,7 +80,9 @@ private:
     };
 
     void add(Session& s, PracticeRecord record, const QString& message);
-    qint64 queueIn(Outbox& box, const Session& s, const PracticeRecord& record);
+    // Records of one kind, queued together.
+    void add(Session& s, QList<PracticeRecord> records, const QString& message);
+    qint64 queueIn(Outbox& box, const Session& s, QList<PracticeRecord> records);
     // Sends both queues in order on db; safe on any thread, touches no widget.
     Outcome replayOn(Database& db);
     void settle(const Outcome& outcome, bool byTimer);

@@ -9,7 +9,8 @@ bool sameServer(const ConnectionParams& a, const ConnectionParams& b)
     return a.host == b.host && a.port == b.port && a.database == b.database && a.user == b.user &&
            a.password == b.password && a.sslMode == b.sslMode && a.sslRootCert == b.sslRootCert &&
            a.connectTimeoutSeconds == b.connectTimeoutSeconds &&
-           a.timeoutSeconds == b.timeoutSeconds;
+           a.timeoutSeconds == b.timeoutSeconds && a.unnamedStatements == b.unnamedStatements &&
+           a.sessionSettings == b.sessionSettings && a.ports == b.ports;
 }
 
 } // namespace

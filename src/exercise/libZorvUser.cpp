@@ -43,8 +43,6 @@ void QorWorkResult(const PracticeRecorder& to, int exerciseId, int wordId, int s
 void QorWorkResults(const PracticeRecorder& to, int exerciseId, const QList<WrongAnswer>& answers)
 {
     withRecords(to, [&](PracticeRecords& records) {
-        // Each answer is a record of its own: one the server refuses costs that one alone.
-        for (const WrongAnswer& a : answers)
-            records.wrongAnswer(to.session, exerciseId, a.wordId.toInt(), a.stage.toInt(), a.input);
+        records.wrongAnswers(to.session, exerciseId, answers);
     });
 }

@@ -30,6 +30,7 @@ void QorWorkEnd(const PracticeRecorder& to, int editWords, int wrongCount);
 void QorWorkResult(const PracticeRecorder& to, int exerciseId, int wordId, int stage,
                    const QString& input);
 
-// The wrong answers of a whole run, as QorWorkResult writes them one by one: an answer
-// the server refuses costs that answer alone, with the one message "Result-Problem".
+// The wrong answers of a whole run, queued in one transaction and sent in one
+// statement: an answer the server refuses costs that answer alone, with the one
+// message "Result-Problem".
 void QorWorkResults(const PracticeRecorder& to, int exerciseId, const QList<WrongAnswer>& answers);

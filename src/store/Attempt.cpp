@@ -1,12 +1,26 @@
 #include "store/Attempt.h"
 
+#include "store/Connector.h"
 #include "store/SocketWait.h"
 
 #include <libpq-fe.h>
 
+#include <optional>
+
 namespace {
 
-const char* const SetClaimSql = "SELECT set_config('lingotak.claim', $1, true)";
+// "SELECT set_config($1, $2, true), set_config($3, $4, true), ..." for count settings.
+QByteArray setConfigSql(int count)
+{
+    QByteArray sql = "SELECT ";
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            sql += ", ";
+        sql += "set_config($" + QByteArray::number(2 * i + 1) + ", $" +
+               QByteArray::number(2 * i + 2) + ", true)";
+    }
+    return sql;
+}
 
 QString trimmedText(const char* text)
 {
@@ -80,8 +94,11 @@ AttemptResult attemptOnce(PGconn* conn, const SqlStatement& statement, const Att
         types[i] = p.type;
         values[i] = p.null ? nullptr : p.text.constData();
     }
-    const Oid claimType = PgValues::Text;
-    const char* claimValue = plan.claim.constData();
+    const QByteArray settingsSql = setConfigSql(int(plan.settings.size()));
+    QList<Oid> settingTypes(plan.settings.size() * 2, Oid(PgValues::Text));
+    QList<const char*> settingValues;
+    for (const auto& [name, value] : plan.settings)
+        settingValues << name.constData() << value.constData();
 
     if (!PQenterPipelineMode(conn))
         return lost(false);
@@ -89,23 +106,29 @@ AttemptResult attemptOnce(PGconn* conn, const SqlStatement& statement, const Att
     int queued = 0;
     int statementIndex = -1;
     bool ok = true;
-    auto sendClaim = [&] {
-        ok = ok &&
-             PQsendQueryParams(conn, SetClaimSql, 1, &claimType, &claimValue, nullptr, nullptr, 0);
+    auto sendSettings = [&] {
+        ok = ok && PQsendQueryParams(conn, settingsSql.constData(), int(settingTypes.size()),
+                                     settingTypes.constData(), settingValues.constData(), nullptr,
+                                     nullptr, 0);
         ++queued;
     };
-    if (plan.claimAt == AttemptPlan::Claim::Before)
-        sendClaim();
-    if (plan.prepare) {
-        ok = ok && PQsendPrepare(conn, plan.preparedName.constData(), statement.sql.constData(),
-                                 count, types.constData());
-        ++queued;
+    if (plan.settingsAt == AttemptPlan::Settings::Before)
+        sendSettings();
+    if (plan.preparedName.isEmpty()) {
+        ok = ok && PQsendQueryParams(conn, statement.sql.constData(), count, types.constData(),
+                                     values.constData(), nullptr, nullptr, 0);
+    } else {
+        if (plan.prepare) {
+            ok = ok && PQsendPrepare(conn, plan.preparedName.constData(), statement.sql.constData(),
+                                     count, types.constData());
+            ++queued;
+        }
+        ok = ok && PQsendQueryPrepared(conn, plan.preparedName.constData(), count,
+                                       values.constData(), nullptr, nullptr, 0);
     }
-    ok = ok && PQsendQueryPrepared(conn, plan.preparedName.constData(), count, values.constData(),
-                                   nullptr, nullptr, 0);
     statementIndex = queued++;
-    if (plan.claimAt == AttemptPlan::Claim::After)
-        sendClaim();
+    if (plan.settingsAt == AttemptPlan::Settings::After)
+        sendSettings();
     ok = ok && PQpipelineSync(conn);
     if (!ok) {
         // Nothing ends the pipeline on the server (the Sync did not leave), so nothing
@@ -125,10 +148,26 @@ AttemptResult attemptOnce(PGconn* conn, const SqlStatement& statement, const Att
         }
     }
 
+    // Past cancelAt the server is asked to stop the statement; its end is then awaited
+    // until the deadline, so that the link stays usable.
+    std::optional<Connector::CancelRequest> cancel;
+    auto waitForAnswer = [&] {
+        if (!cancel) {
+            if (waitForResult(conn, deadline.deadline() < plan.cancelAt.deadline() ? deadline
+                                                                                   : plan.cancelAt))
+                return true;
+            if (deadline.hasExpired())
+                return false;
+            cancel.emplace(conn);
+            result.cancelSent = true;
+        }
+        return waitForResult(conn, deadline);
+    };
+
     bool refused = false;
     for (int index = 0; index <= queued; ++index) {
         for (;;) {
-            if (!waitForResult(conn, deadline)) {
+            if (!waitForAnswer()) {
                 result.outcome = AttemptResult::Outcome::Deadline;
                 return result;
             }
@@ -164,6 +203,20 @@ AttemptResult attemptOnce(PGconn* conn, const SqlStatement& statement, const Att
     if (PQstatus(conn) == CONNECTION_BAD || (refused && endsSession(result.sqlState)) ||
         !PQexitPipelineMode(conn))
         return lost(true);
+    if (cancel) {
+        // The link is kept only once the request has surely arrived: a late one
+        // would stop the next statement.
+        idleUntil(deadline, [&] { return cancel->finished(); });
+        if (!cancel->finished()) {
+            result.outcome = AttemptResult::Outcome::Deadline;
+            return result;
+        }
+        if (refused && result.sqlState == "57014") {
+            result.outcome = AttemptResult::Outcome::Cancelled;
+            result.rows = {};
+            return result;
+        }
+    }
     if (refused) {
         result.outcome = AttemptResult::Outcome::Refused;
         result.rows = {};

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 typedef struct pg_conn PGconn;
@@ -22,20 +23,26 @@ struct SqlStatement
 struct AttemptPlan
 {
     // The statement's name on this connection, and whether it is parsed under that
-    // name in this round trip first.
+    // name in this round trip first. Empty: it is sent as the unnamed statement,
+    // parsed anew each time, so that nothing stays on the server connection.
     QByteArray preparedName;
     bool prepare = false;
 
-    // A claim set for the transaction of the statement (set_config is_local), before
-    // it, or after it when the statement opens a transaction itself.
-    enum class Claim
+    // Settings (name, value) for the transaction of the statement (set_config with
+    // is_local), in one statement before it, or after it when the statement opens a
+    // transaction itself.
+    enum class Settings
     {
         None,
         Before,
         After
     };
-    Claim claimAt = Claim::None;
-    QByteArray claim;
+    Settings settingsAt = Settings::None;
+    QList<QPair<QByteArray, QByteArray>> settings;
+
+    // When no answer has come by then, the server is asked to stop the statement, and
+    // its end is awaited until the deadline: a link whose statement ended can be kept.
+    QDeadlineTimer cancelAt = QDeadlineTimer(QDeadlineTimer::Forever);
 };
 
 // How one round trip ended.
@@ -43,24 +50,28 @@ struct AttemptResult
 {
     enum class Outcome
     {
-        Ok,       // rows holds the statement's rows
-        Refused,  // the server refused it: text, sqlState, constraint
-        LinkLost, // the link broke; text is libpq's
-        Deadline  // no answer before the deadline; the link is still there
+        Ok,        // rows holds the statement's rows
+        Refused,   // the server refused it: text, sqlState, constraint
+        LinkLost,  // the link broke; text is libpq's
+        Cancelled, // stopped on request before the deadline; the link is idle and usable
+        Deadline   // no end before the deadline; the link is still there, in an unknown state
     };
     Outcome outcome = Outcome::Ok;
     // LinkLost: the whole round trip had left, so the server may have run it.
     bool mayHaveArrived = false;
+    // The server was asked to stop the statement.
+    bool cancelSent = false;
     Rows rows;
     QString text;
     QByteArray sqlState;
     QByteArray constraint;
 };
 
-// Sends the statement (and the claim, and its preparation) as one pipeline ended by a
-// single Sync, so that the server runs them in one transaction unless an explicit
-// one is open, and waits for every answer until the deadline. Waits let the windows
-// paint (SocketWait).
+// Sends the statement (and its settings, and its preparation) as one pipeline ended
+// by a single Sync, so that the server runs them in one transaction unless an
+// explicit one is open, and waits for every answer until the deadline. Past
+// plan.cancelAt it asks the server to stop the statement and waits for its end.
+// Waits let the windows paint (SocketWait).
 AttemptResult attemptOnce(PGconn* conn, const SqlStatement& statement, const AttemptPlan& plan,
                           const QDeadlineTimer& deadline);
 

@@ -24,8 +24,14 @@ struct ConnectionParams
     int connectTimeoutSeconds = 3;
     // Bounds every statement, reconnecting and repeating included (config.xml: DBTimeout).
     int timeoutSeconds = 10;
-    // Settings of the server session (name, value), such as statement_timeout. They
-    // are sent with every connection, so a connection opened again after a lost link
-    // has them too.
+    // Settings (name, value) such as statement_timeout, in force for every statement.
+    // They go with each statement's transaction, never into the server session, so a
+    // pooler that hands the next transaction to another server connection, or a new
+    // connection after a lost link, changes nothing.
     QList<QPair<QString, QString>> sessionSettings;
+    // Every statement is parsed anew as the unnamed statement, so that nothing named
+    // stays on the server connection: needed behind a pooler that shares server
+    // connections by transaction (config.xml: DBPooler "transaction"). Otherwise each
+    // statement is prepared once per connection under a name of its own.
+    bool unnamedStatements = false;
 };

@@ -1,5 +1,6 @@
 #include "store/Connector.h"
 
+#include "store/Backoff.h"
 #include "store/DbError.h"
 #include "store/SocketWait.h"
 
@@ -7,14 +8,16 @@
 #include <QStringList>
 #include <libpq-fe.h>
 
+#include <atomic>
 #include <thread>
 
 namespace Connector {
 
 namespace {
 
-// Every session reads and writes dates as ISO text.
-const QPair<QString, QString> DateStyle{QStringLiteral("DateStyle"), QStringLiteral("ISO,YMD")};
+// Pauses between logins that found no free connection.
+constexpr int FirstLoginPauseMs = 100;
+constexpr int LongestLoginPauseMs = 1000;
 
 QString hostsAndPorts(const ConnectionParams& p)
 {
@@ -68,23 +71,6 @@ QString germanReason(const QString& libpqText, const ConnectionParams& p)
 
 } // namespace
 
-QByteArray startupOptions(const QList<QPair<QString, QString>>& settings)
-{
-    QByteArray out;
-    for (const auto& [name, value] : settings) {
-        QByteArray escaped;
-        for (const char c : (name + u'=' + value).toUtf8()) {
-            if (c == ' ' || c == '\\')
-                escaped += '\\';
-            escaped += c;
-        }
-        if (!out.isEmpty())
-            out += ' ';
-        out += "-c " + escaped;
-    }
-    return out;
-}
-
 QList<QPair<QByteArray, QByteArray>> keywords(const ConnectionParams& p)
 {
     QByteArray ports;
@@ -94,8 +80,6 @@ QList<QPair<QByteArray, QByteArray>> keywords(const ConnectionParams& p)
         for (const int port : p.ports)
             ports += (ports.isEmpty() ? "" : ",") + QByteArray::number(port);
     }
-    QList<QPair<QString, QString>> settings{DateStyle};
-    settings += p.sessionSettings;
     // libpq passes over empty values, which leaves them to its defaults.
     return {
         {"host", p.host.toUtf8()},
@@ -106,7 +90,6 @@ QList<QPair<QByteArray, QByteArray>> keywords(const ConnectionParams& p)
         {"sslrootcert", QFile::encodeName(p.sslRootCert)},
         {"connect_timeout", QByteArray::number(qMax(1, p.connectTimeoutSeconds))},
         {"client_encoding", "UTF8"},
-        {"options", startupOptions(settings)},
         {"application_name", "Lingotak"},
         // Of several hosts, the first that takes writes: a standby is passed over
         // until it has been promoted.
@@ -121,14 +104,27 @@ QList<QPair<QByteArray, QByteArray>> keywords(const ConnectionParams& p)
     };
 }
 
-PGconn* open(const ConnectionParams& params, const QDeadlineTimer& deadline)
+QDeadlineTimer connectDeadline(const ConnectionParams& params)
 {
-    // connect_timeout bounds each host's attempt for libpq; the deadline bounds them all.
-    QDeadlineTimer attemptDeadline(qint64(qMax(1, params.connectTimeoutSeconds)) * 1000 *
-                                   qMax<qsizetype>(1, params.host.count(u',') + 1));
-    if (deadline.deadline() < attemptDeadline.deadline())
-        attemptDeadline = deadline;
+    return QDeadlineTimer(qint64(qMax(1, params.connectTimeoutSeconds)) * 1000 *
+                          qMax<qsizetype>(1, params.host.count(u',') + 1));
+}
 
+namespace {
+
+// The server, or a pooler in front of it, has no connection free for the login now.
+bool noConnectionFree(const QString& libpqText)
+{
+    for (const char* part : {"too many clients", "too many connections", "remaining connection",
+                             "no more connections allowed", "cannot connect to server"})
+        if (libpqText.contains(QLatin1String(part), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// One login; null with the reason in error when it fails, or when the deadline comes.
+PGconn* tryLogin(const ConnectionParams& params, const QDeadlineTimer& deadline, QString& error)
+{
     QList<QPair<QByteArray, QByteArray>> pairs = keywords(params);
     pairs.append({"password", params.password.toUtf8()});
     QList<const char*> keys;
@@ -144,23 +140,60 @@ PGconn* open(const ConnectionParams& params, const QDeadlineTimer& deadline)
     if (!conn)
         throw DbConnectionError(QStringLiteral("Für die Datenbankverbindung fehlt der Speicher"),
                                 QByteArrayLiteral("08001"));
-    const qint64 limitMs = attemptDeadline.remainingTime();
     PostgresPollingStatusType state = PGRES_POLLING_WRITING;
     while (PQstatus(conn) != CONNECTION_BAD && state != PGRES_POLLING_OK &&
            state != PGRES_POLLING_FAILED) {
-        if (!waitForSocket(PQsocket(conn), state == PGRES_POLLING_WRITING, attemptDeadline)) {
+        if (!waitForSocket(PQsocket(conn), state == PGRES_POLLING_WRITING, deadline)) {
             PQfinish(conn);
-            throw DbConnectionError(
-                QStringLiteral("Die Datenbank hat nicht innerhalb von %1 Sekunden geantwortet")
-                    .arg((limitMs + 999) / 1000),
-                QByteArrayLiteral("08001"));
+            error.clear();
+            return nullptr;
         }
         state = PQconnectPoll(conn);
     }
     if (PQstatus(conn) != CONNECTION_OK) {
-        const QString error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
         PQfinish(conn);
-        throw DbConnectionError(germanReason(error, params), QByteArrayLiteral("08001"));
+        return nullptr;
+    }
+    return conn;
+}
+
+} // namespace
+
+PGconn* open(const ConnectionParams& params, const QDeadlineTimer& deadline)
+{
+    // connect_timeout bounds each host's attempt for libpq; the connection's own wait
+    // bounds them all, and the caller's deadline that wait.
+    QDeadlineTimer connectBy = connectDeadline(params);
+    if (deadline.deadline() < connectBy.deadline())
+        connectBy = deadline;
+    const qint64 limitMs = connectBy.remainingTime();
+    const QString seconds = QString::number((limitMs + 999) / 1000);
+
+    Backoff pauses(FirstLoginPauseMs, LongestLoginPauseMs);
+    PGconn* conn = nullptr;
+    for (;;) {
+        QString error;
+        conn = tryLogin(params, connectBy, error);
+        if (conn)
+            break;
+        if (error.isEmpty())
+            throw DbConnectionError(
+                QStringLiteral("Der Datenbankserver %1 hat die Verbindung nicht innerhalb von %2 "
+                               "Sekunden angenommen; er ist vermutlich ausgelastet")
+                    .arg(hostsAndPorts(params), seconds),
+                QByteArrayLiteral("08001"));
+        if (!noConnectionFree(error))
+            throw DbConnectionError(germanReason(error, params), QByteArrayLiteral("08001"));
+        // Many clients turned away together come back spread out.
+        const int pauseMs = pauses.next();
+        if (connectBy.remainingTime() <= pauseMs)
+            throw DbConnectionError(
+                QStringLiteral("Der Datenbankserver %1 ist ausgelastet: innerhalb von %2 "
+                               "Sekunden war keine Verbindung für die Anmeldung frei")
+                    .arg(hostsAndPorts(params), seconds),
+                QByteArrayLiteral("53300"));
+        idleUntil(QDeadlineTimer(pauseMs));
     }
     PQsetnonblocking(conn, 1);
     // Server notices would go to standard error; the program keeps no log but its table.
@@ -183,6 +216,37 @@ void cancelAndClose(PGconn* conn)
         }).detach();
     }
     PQfinish(conn);
+}
+
+struct CancelRequest::State
+{
+    std::atomic<bool> finished = false;
+    std::atomic<bool> delivered = false;
+};
+
+CancelRequest::CancelRequest(PGconn* conn) : m_state(std::make_shared<State>())
+{
+    PGcancel* cancel = PQgetCancel(conn);
+    if (!cancel) {
+        m_state->finished = true;
+        return;
+    }
+    std::thread([cancel, state = m_state] {
+        char error[256];
+        state->delivered = PQcancel(cancel, error, sizeof error) == 1;
+        state->finished = true;
+        PQfreeCancel(cancel);
+    }).detach();
+}
+
+bool CancelRequest::finished() const
+{
+    return m_state->finished;
+}
+
+bool CancelRequest::delivered() const
+{
+    return m_state->delivered;
 }
 
 } // namespace Connector

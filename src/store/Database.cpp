@@ -1,6 +1,7 @@
 #include "store/Database.h"
 
 #include "store/Attempt.h"
+#include "store/Backoff.h"
 #include "store/Connector.h"
 #include "store/DbError.h"
 #include "store/PgValues.h"
@@ -11,12 +12,30 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <algorithm>
+
 namespace {
 
 // The first pause after a lost link or a passing refusal; each further one doubles,
-// up to the longest.
+// up to the longest, each a random part of its step.
 constexpr int FirstPauseMs = 50;
 constexpr int LongestPauseMs = 1000;
+// The last try is made no later than this before the deadline.
+constexpr int LastTryMs = 100;
+// Before connecting again after the program gave up a link, so that clients that
+// lost their links together do not all come back at once; growing while links keep
+// failing.
+constexpr int FirstReconnectPauseMs = 100;
+constexpr int LongestReconnectPauseMs = 3000;
+
+const QByteArray ClaimSetting = QByteArrayLiteral("lingotak.claim");
+
+// How long before the deadline a statement without an answer is stopped, so that
+// its end can still be awaited and the link kept.
+int cancelLeadMs(int timeoutSeconds)
+{
+    return qBound(100, timeoutSeconds * 1000 / 10, 1000);
+}
 
 const QString TransactionLostText = QStringLiteral(
     "Die Verbindung zur Datenbank ist während einer Transaktion abgebrochen; der Server hat "
@@ -49,7 +68,10 @@ struct BusyFlag
 
 } // namespace
 
-Database::Database(const QString& connectionName) : m_name(connectionName) {}
+Database::Database(const QString& connectionName)
+    : m_name(connectionName), m_reconnect(FirstReconnectPauseMs, LongestReconnectPauseMs)
+{
+}
 
 Database::~Database()
 {
@@ -75,7 +97,7 @@ void Database::open()
     BusyFlag busy(m_busy);
     drop();
     m_transactionLost = false;
-    connect(QDeadlineTimer(qint64(qMax(1, m_params.timeoutSeconds)) * 1000));
+    connect(QDeadlineTimer(QDeadlineTimer::Forever));
 }
 
 void Database::close()
@@ -97,12 +119,20 @@ void Database::drop()
     }
     m_prepared.clear();
     m_inTransaction = false;
-    m_transactionClaim.clear();
+    m_transactionSettings.clear();
 }
 
 void Database::connect(const QDeadlineTimer& deadline)
 {
-    m_conn = Connector::open(m_params, deadline);
+    QDeadlineTimer connectBy = Connector::connectDeadline(m_params);
+    if (deadline.deadline() < connectBy.deadline())
+        connectBy = deadline;
+    if (m_reconnectDue) {
+        // The pause is taken from the connection's own wait.
+        const int pauseMs = m_reconnect.next();
+        idleUntil(QDeadlineTimer(qMin<qint64>(pauseMs, connectBy.remainingTime() / 2)));
+    }
+    m_conn = Connector::open(m_params, connectBy);
     // A session the server ends while it is idle (a restart, a terminated backend)
     // gets a last message before the link closes; libpq hands it over as a notice.
     m_serverEnding = false;
@@ -115,7 +145,7 @@ void Database::connect(const QDeadlineTimer& deadline)
         },
         &m_serverEnding);
     m_inTransaction = false;
-    m_transactionClaim.clear();
+    m_transactionSettings.clear();
 }
 
 bool Database::idleLinkAlive()
@@ -165,15 +195,21 @@ Rows Database::run(const SqlStatement& s, Repeat repeat)
     }
 
     const int timeoutSeconds = qMax(1, m_params.timeoutSeconds);
+    // A statement that finds no connection gets one first, within the connection's
+    // own wait; its deadline starts once it can be sent.
+    if (!m_conn) {
+        connect(QDeadlineTimer(QDeadlineTimer::Forever));
+    }
     const QDeadlineTimer deadline(qint64(timeoutSeconds) * 1000);
     bool linkLost = false;
-    int pauseMs = FirstPauseMs;
-    // Waits before the next try; false when the deadline comes first.
+    Backoff pauses(FirstPauseMs, LongestPauseMs);
+    // Waits before the next try; false when the deadline comes first. The last try
+    // comes a little before the deadline rather than not at all.
     auto pauseBeforeRetry = [&] {
-        if (deadline.remainingTime() <= pauseMs)
+        const qint64 pauseMs = qMin<qint64>(pauses.next(), deadline.remainingTime() - LastTryMs);
+        if (pauseMs < 0)
             return false;
         idleUntil(QDeadlineTimer(pauseMs));
-        pauseMs = qMin(pauseMs * 2, LongestPauseMs);
         return true;
     };
     // The transaction this statement belonged to ended with the link.
@@ -207,29 +243,37 @@ Rows Database::run(const SqlStatement& s, Repeat repeat)
         }
 
         const bool inTransaction = m_inTransaction;
-        // Each statement is prepared once per connection, so that the server plans it
-        // once, as long as its values keep their types.
-        QByteArray key = s.sql;
-        for (const PgValues::Param& p : s.params)
-            key += ' ' + QByteArray::number(p.type);
         AttemptPlan plan;
-        plan.preparedName = m_prepared.value(key);
-        plan.prepare = plan.preparedName.isEmpty();
-        if (plan.prepare)
-            plan.preparedName = "lt_" + QByteArray::number(++m_preparedCount);
-        // The claim lives in the server's transaction, never in the session: outside an
-        // explicit transaction it goes with each statement, inside one after BEGIN and
-        // whenever it changes.
+        QByteArray key;
+        if (!m_params.unnamedStatements) {
+            // Each statement is prepared once per connection, so that the server plans
+            // it once, as long as its values keep their types.
+            key = s.sql;
+            for (const PgValues::Param& p : s.params)
+                key += ' ' + QByteArray::number(p.type);
+            plan.preparedName = m_prepared.value(key);
+            plan.prepare = plan.preparedName.isEmpty();
+            if (plan.prepare)
+                plan.preparedName = "lt_" + QByteArray::number(++m_preparedCount);
+        }
+        // The settings live in the server's transaction, never in the session: outside
+        // an explicit transaction they go with each statement, inside one after BEGIN
+        // and whenever they change.
+        const Settings settings = settingsFor(inTransaction);
         if (inTransaction) {
-            if (m_claim != m_transactionClaim)
-                plan.claimAt = AttemptPlan::Claim::Before;
-        } else if (!m_claim.isEmpty()) {
-            plan.claimAt = opens ? AttemptPlan::Claim::After : AttemptPlan::Claim::Before;
+            // A rollback needs none, and would not run after one refused in a
+            // transaction that has failed.
+            if (settings != m_transactionSettings && !aborts)
+                plan.settingsAt = AttemptPlan::Settings::Before;
+        } else if (!settings.isEmpty()) {
+            plan.settingsAt = opens ? AttemptPlan::Settings::After : AttemptPlan::Settings::Before;
         }
-        if (plan.claimAt != AttemptPlan::Claim::None) {
-            PgValues::checkStorable(QString::fromUtf8(m_claim));
-            plan.claim = m_claim;
+        if (plan.settingsAt != AttemptPlan::Settings::None) {
+            for (const auto& setting : settings)
+                PgValues::checkStorable(QString::fromUtf8(setting.second));
+            plan.settings = settings;
         }
+        plan.cancelAt.setDeadline(deadline.deadline() - cancelLeadMs(timeoutSeconds));
 
         const AttemptResult result = attemptOnce(m_conn, s, plan, deadline);
         switch (result.outcome) {
@@ -237,16 +281,18 @@ Rows Database::run(const SqlStatement& s, Repeat repeat)
         case AttemptResult::Outcome::Refused:
             m_inTransaction = PQtransactionStatus(m_conn) != PQTRANS_IDLE;
             if (!m_inTransaction)
-                m_transactionClaim.clear();
-            else if (plan.claimAt != AttemptPlan::Claim::None &&
+                m_transactionSettings.clear();
+            else if (plan.settingsAt != AttemptPlan::Settings::None &&
                      result.outcome == AttemptResult::Outcome::Ok)
-                m_transactionClaim = plan.claim;
+                m_transactionSettings = plan.settings;
             if (result.outcome == AttemptResult::Outcome::Ok) {
                 if (plan.prepare)
                     m_prepared.insert(key, plan.preparedName);
+                m_reconnectDue = false;
+                m_reconnect.reset();
                 return result.rows;
             }
-            if (!plan.prepare) {
+            if (!plan.preparedName.isEmpty() && !plan.prepare) {
                 // The next use prepares it afresh, should the refusal concern the plan.
                 m_prepared.remove(key);
                 // The server does not know the name (a pooler gave another server
@@ -265,10 +311,31 @@ Rows Database::run(const SqlStatement& s, Repeat repeat)
             }
             m_lastConstraint = result.constraint;
             throw DbError(result.text, result.sqlState);
+        case AttemptResult::Outcome::Cancelled:
+            // The server stopped the statement on request and said so: the link is
+            // whole. Inside a transaction it is given up all the same, which rolls the
+            // transaction back at once.
+            if (PQtransactionStatus(m_conn) != PQTRANS_IDLE) {
+                drop();
+                if (inTransaction && commits)
+                    throw DbConnectionError(TransactionLostText, QByteArrayLiteral("08006"));
+                if (inTransaction && !aborts)
+                    m_transactionLost = true;
+            } else {
+                m_inTransaction = false;
+                m_transactionSettings.clear();
+                if (inTransaction && !aborts && !commits)
+                    m_transactionLost = true;
+            }
+            throw DbConnectionError(deadlineText(timeoutSeconds), QByteArrayLiteral("57014"));
         case AttemptResult::Outcome::Deadline:
-            Connector::cancelAndClose(m_conn);
+            if (result.cancelSent)
+                PQfinish(m_conn);
+            else
+                Connector::cancelAndClose(m_conn);
             m_conn = nullptr;
             drop();
+            m_reconnectDue = true;
             if (inTransaction && commits)
                 throw DbCommitUnknownError(CommitUnknownText, QByteArrayLiteral("08007"));
             if (inTransaction && !aborts)
@@ -276,6 +343,7 @@ Rows Database::run(const SqlStatement& s, Repeat repeat)
             throw DbConnectionError(deadlineText(timeoutSeconds), QByteArrayLiteral("57014"));
         case AttemptResult::Outcome::LinkLost:
             drop();
+            m_reconnectDue = true;
             if (inTransaction) {
                 // A COMMIT may have been carried out even if its last bytes never left.
                 if (commits)
@@ -290,6 +358,32 @@ Rows Database::run(const SqlStatement& s, Repeat repeat)
             break;
         }
     }
+}
+
+Database::Settings Database::settingsFor(bool inTransaction) const
+{
+    Settings settings;
+    // Dates are read as ISO text: the server writes them so unless it is told
+    // otherwise, which it then is for the statement's transaction. Inside one, a date
+    // style set there stays in force (and the server reports it as its own).
+    const QByteArray dateStyleName = QByteArrayLiteral("DateStyle");
+    const char* dateStyle = m_conn ? PQparameterStatus(m_conn, "DateStyle") : nullptr;
+    const bool dateStyleSet =
+        inTransaction &&
+        std::any_of(m_transactionSettings.cbegin(), m_transactionSettings.cend(),
+                    [&](const auto& setting) { return setting.first == dateStyleName; });
+    if (dateStyleSet || !dateStyle || qstrnicmp(dateStyle, "ISO", 3) != 0)
+        settings.append({dateStyleName, QByteArrayLiteral("ISO")});
+    for (const auto& [name, value] : m_params.sessionSettings)
+        settings.append({name.toUtf8(), value.toUtf8()});
+    // An empty claim goes only where it replaces one set earlier in the transaction.
+    const bool claimSet = std::any_of(
+        m_transactionSettings.cbegin(), m_transactionSettings.cend(), [](const auto& setting) {
+            return setting.first == ClaimSetting && !setting.second.isEmpty();
+        });
+    if (!m_claim.isEmpty() || (inTransaction && claimSet))
+        settings.append({ClaimSetting, m_claim});
+    return settings;
 }
 
 SqlStatement Database::statement(const QString& sql, const QVariantList& values)

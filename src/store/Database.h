@@ -1,11 +1,14 @@
 #pragma once
 
+#include "store/Backoff.h"
 #include "store/ConnectionParams.h"
 #include "store/Rows.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QUuid>
 #include <QVariantList>
@@ -78,6 +81,9 @@ private:
         Always
     };
 
+    using Settings = QList<QPair<QByteArray, QByteArray>>;
+    // What the statement's transaction is to be set to (set_config, is_local).
+    Settings settingsFor(bool inTransaction) const;
     static SqlStatement statement(const QString& sql, const QVariantList& values);
     Rows run(const SqlStatement& statement, Repeat repeat);
     void connect(const QDeadlineTimer& deadline);
@@ -98,8 +104,11 @@ private:
     bool m_serverEnding = false;
     bool m_pruneDue = true;
     QByteArray m_claim;
-    // The claim in force in the open explicit transaction.
-    QByteArray m_transactionClaim;
+    // The settings in force in the open explicit transaction.
+    Settings m_transactionSettings;
+    // The program gave up the last link: the next connection waits a little first.
+    bool m_reconnectDue = false;
+    Backoff m_reconnect;
     // Names of the statements prepared on the current connection, by text and types.
     QHash<QByteArray, QByteArray> m_prepared;
     qint64 m_preparedCount = 0;

@@ -135,7 +135,7 @@ void Trainer::countWrong(const QString& typed)
 {
     ++m_state.words_wrong;
     ++m_state.IntErgebnis;
-    m_state.Ergebnis.append({typed, m_word.Sound_ID, QString::number(m_state.Stufe)});
+    m_state.Ergebnis.append({typed, m_word.Sound_ID.toInt(), m_state.Stufe});
     m_state.LastWordWrong = true;
 }
 

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <utility>
 
 // The rules of the word trainer, without a window.
 //
@@ -19,8 +20,19 @@
 struct WrongAnswer
 {
     QString input;  // exactly as typed, untrimmed
-    QString wordId; // the word's Sound_ID (word_exercise_id as text)
-    QString stage;  // the stage as decimal text
+    int wordId = 0; // the word's word_exercise_id
+    int stage = 0;  // 1 to 3
+
+    WrongAnswer() = default;
+    WrongAnswer(QString typed, int word, int atStage)
+        : input(std::move(typed)), wordId(word), stage(atStage)
+    {
+    }
+    // The word and the stage as decimal text, as the benchmark of the actions gives them.
+    WrongAnswer(QString typed, const QString& word, const QString& atStage)
+        : WrongAnswer(std::move(typed), word.toInt(), atStage.toInt())
+    {
+    }
 };
 
 enum class Verdict

@@ -2,8 +2,9 @@
 // of a save, the write, the "Gespeichert" wait and cancelling.
 #include "AccountsFixture.h"
 #include "accounts/TfrmChangePassword.h"
+#include "core/Session.h"
 #include "passwords/Passwords.h"
-#include "shell/AppContext.h"
+#include "store/Database.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
 
@@ -25,10 +26,10 @@ struct SetUpForm
 {
     SetUpForm(const ConnectionParams& db, const QByteArray& claim, int account)
     {
-        ctx.ZConn.setParams(db);
-        ctx.ZConn.setClaim(claim);
-        ctx.session.usr_data_id = account;
-        form = std::make_unique<TfrmChangePassword>(ctx.ZConn, ctx.session);
+        conn.setParams(db);
+        conn.setClaim(claim);
+        session.usr_data_id = account;
+        form = std::make_unique<TfrmChangePassword>(conn, session);
         form->show();
         QApplication::setActiveWindow(form.get());
     }
@@ -46,7 +47,8 @@ struct SetUpForm
     }
     void cancel() const { QTest::mouseClick(button(QStringLiteral("BbtnCancel")), Qt::LeftButton); }
 
-    AppContext ctx;
+    Database conn;
+    Session session;
     std::unique_ptr<TfrmChangePassword> form;
 };
 

@@ -1,7 +1,6 @@
 // The error log and the small shared text rules.
 #include "common/libZorv.h"
 #include "core/Text.h"
-#include "shell/AppContext.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
 

@@ -222,6 +222,58 @@ private slots:
         QVERIFY(m_records->outbox().unreportedRefusals().isEmpty());
     }
 
+    void aRunsWrongAnswersGoInOneStatement_data()
+    {
+        QTest::addColumn<QString>("refused"); // the answer the server refuses; empty: none
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("all taken") << "" << QStringList{"hous", "dgo", "tre'e", "hous"};
+        QTest::newRow("one refused") << "dgo" << QStringList{"hous", "tre'e", "hous"};
+    }
+
+    // The end of a run is one statement, so one transaction on the server; an answer
+    // the server will not take is set aside alone, the others are stored.
+    void aRunsWrongAnswersGoInOneStatement()
+    {
+        QFETCH(QString, refused);
+        QFETCH(QStringList, stored);
+        m_db->run(QStringLiteral(
+                      "CREATE TABLE lt_seen (xid bigint, statement_at timestamptz); "
+                      "CREATE FUNCTION lt_watch() RETURNS trigger LANGUAGE plpgsql "
+                      "SECURITY DEFINER AS $$ BEGIN IF NEW.usr_input = '%1' THEN "
+                      "RAISE EXCEPTION 'zu lang' USING ERRCODE = '22001'; END IF; "
+                      "INSERT INTO lt_seen VALUES (txid_current(), statement_timestamp()); "
+                      "RETURN NEW; END $$; "
+                      "CREATE TRIGGER lt_watch BEFORE INSERT ON usr_running_login FOR EACH ROW "
+                      "EXECUTE FUNCTION lt_watch()")
+                      .arg(refused));
+        QorWorkStart(recorder(), 1);
+        QorWorkResults(recorder(), 1,
+                       {{"hous", 10, 1}, {"dgo", 20, 3}, {"tre'e", 11, 3}, {"hous", 10, 2}});
+        // One transaction and one statement for the run; after a refusal of the whole
+        // (rolled back, so unseen here), one each for the answers sent on their own.
+        const Rows seen =
+            m_db->query(QStringLiteral("SELECT count(*) AS n, count(DISTINCT xid) AS xids, "
+                                       "count(DISTINCT statement_at) AS statements FROM lt_seen"));
+        m_db->run(QStringLiteral("DROP TABLE lt_seen; DROP FUNCTION lt_watch() CASCADE"));
+        const int expected = refused.isEmpty() ? 1 : int(stored.size());
+        QCOMPARE(seen.integer(QStringLiteral("n")), int(stored.size()));
+        QCOMPARE(seen.integer(QStringLiteral("xids")), expected);
+        QCOMPARE(seen.integer(QStringLiteral("statements")), expected);
+        QStringList inputs;
+        Rows rows = m_db->query(QStringLiteral(
+            "SELECT usr_input FROM usr_running_login ORDER BY usr_running_login_id"));
+        for (rows.first(); !rows.atEnd(); rows.next())
+            inputs << rows.text(QStringLiteral("usr_input"));
+        QCOMPARE(inputs, stored);
+        QVERIFY(!m_records->outbox().hasPending());
+        QVERIFY(m_messages->shown.isEmpty());
+        QCOMPARE(m_records->outbox().unreportedRefusals().size(), 0);
+        const Rows log = m_db->query(
+            QStringLiteral("SELECT count(*) AS n FROM error_report WHERE error_number = ?"),
+            {PracticeRecords::RefusedErrorNumber});
+        QCOMPARE(log.integer(QStringLiteral("n")), refused.isEmpty() ? 0 : 1);
+    }
+
     void aRecordThatCannotBeQueued_data()
     {
         QTest::addColumn<bool>("serverAnswers");

@@ -255,7 +255,7 @@ private slots:
         else if (step == QLatin1String("result"))
             QorWorkResult(recorder(), 1, 10, 2, QStringLiteral("hous"));
         else if (step == QLatin1String("results"))
-            QorWorkResults(recorder(), 1, {{"hous", "10", "2"}, {"dgo", "20", "3"}});
+            QorWorkResults(recorder(), 1, {{"hous", 10, 2}, {"dgo", 20, 3}});
         else
             QorWorkEnd(recorder(), 3, 4);
 
@@ -322,8 +322,7 @@ private slots:
         QFETCH(bool, wholeRun);
         session().usr_login_id = 0; // demonstration account
         if (wholeRun) {
-            QorWorkResults(recorder(), 1,
-                           {{"hous", "10", "1"}, {"hous", "10", "1"}, {"dgo", "20", "3"}});
+            QorWorkResults(recorder(), 1, {{"hous", 10, 1}, {"hous", 10, 1}, {"dgo", 20, 3}});
         } else {
             QorWorkResult(recorder(), 1, 10, 1, QStringLiteral("hous"));
             QorWorkResult(recorder(), 1, 10, 1, QStringLiteral("hous"));
@@ -356,8 +355,7 @@ private slots:
         m_conn->open();
 
         proxy.dropAfterReplies(1);
-        QorWorkResults(recorder(), 1,
-                       {{"hous", "10", "2"}, {"dgo", "20", "3"}, {"hous", "10", "2"}});
+        QorWorkResults(recorder(), 1, {{"hous", 10, 2}, {"dgo", 20, 3}, {"hous", 10, 2}});
         QCOMPARE(proxy.dropped(), 1);
 
         QVERIFY(m_messages->shown.isEmpty());

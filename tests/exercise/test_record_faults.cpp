@@ -102,7 +102,7 @@ private:
         QorWorkEnd(recorder(), 3, 1);
         QorWorkEnd(recorder(), 3, 1);
         QorWorkEnd(recorder(), 3, 2);
-        QorWorkResults(recorder(), exercise, {{"hous", "10", "1"}, {"tre'e", "11", "3"}});
+        QorWorkResults(recorder(), exercise, {{"hous", 10, 1}, {"tre'e", 11, 3}});
     }
 
     void verifyCompleteAttempts(int attempts)
@@ -218,7 +218,7 @@ private slots:
             "CREATE TRIGGER lt_refuse BEFORE INSERT ON usr_running_login FOR EACH ROW "
             "EXECUTE FUNCTION lt_refuse()"));
         const PracticeRecorder direct{m_session, *m_conn};
-        QorWorkResults(direct, 1, {{"hous", "10", "1"}, {"dgo", "20", "3"}, {"tre'e", "11", "3"}});
+        QorWorkResults(direct, 1, {{"hous", 10, 1}, {"dgo", 20, 3}, {"tre'e", 11, 3}});
         QCOMPARE(wrongAnswers(), (QStringList{"10/1/hous", "11/3/tre'e"}));
         QCOMPARE(m_messages->texts(), QStringList{ResultProblem});
         QCOMPARE(refusalLogRows(), 1);

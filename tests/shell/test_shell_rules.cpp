@@ -220,6 +220,34 @@ private slots:
         QTEST(params.ports, "portList");
     }
 
+    void readsThePooler_data()
+    {
+        QTest::addColumn<QString>("pooler");
+        QTest::addColumn<bool>("unnamed");
+        QTest::newRow("none given") << "" << false;
+        QTest::newRow("by session") << "session" << false;
+        QTest::newRow("by transaction") << "transaction" << true;
+        QTest::newRow("by transaction, blanks and capitals") << " Transaction\n" << true;
+        // Unnamed statements work behind any pooler and without one.
+        QTest::newRow("a word not known") << "statement" << true;
+    }
+
+    void readsThePooler()
+    {
+        QFETCH(QString, pooler);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("config.xml"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("<config><DBHost>db1</DBHost><DBPort>5432</DBPort>"
+                                  "<DBMode>local</DBMode><AppPath>/x</AppPath>"
+                                  "<DBPooler>%1</DBPooler></config>")
+                       .arg(pooler)
+                       .toUtf8());
+        file.close();
+        QTEST(connectionParams(readConfig(path)).unnamedStatements, "unnamed");
+    }
+
     void testsLocalMode_data()
     {
         QTest::addColumn<QString>("mode");

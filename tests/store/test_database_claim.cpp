@@ -146,6 +146,50 @@ private slots:
         m_conn->exec(QStringLiteral("COMMIT"));
     }
 
+    void settingsHoldForEveryStatement_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("on its own") << "alone";
+        QTest::newRow("in a transaction") << "transaction";
+        QTest::newRow("after a dropped link") << "dropped";
+    }
+
+    // The connection's settings and the date style go with each statement's
+    // transaction: the server's own time limit stops the statement, and dates come
+    // as the program reads them, though the server session knows neither.
+    void settingsHoldForEveryStatement()
+    {
+        QFETCH(QString, where);
+        m_db->run(QStringLiteral("ALTER ROLE \"%1\" IN DATABASE \"%2\" SET DateStyle = 'SQL, DMY'")
+                      .arg(m_db->ownerParams().user, m_db->name()));
+        Database conn(QStringLiteral("settings"));
+        ConnectionParams params = m_conn->params();
+        params.sessionSettings = {{QStringLiteral("statement_timeout"), QStringLiteral("300ms")}};
+        conn.setParams(params);
+        conn.open();
+        if (where == QStringLiteral("dropped")) {
+            m_proxy->dropLinks();
+            QTest::qWait(100);
+        }
+        if (where == QStringLiteral("transaction"))
+            conn.exec(QStringLiteral("BEGIN"));
+        QCOMPARE(conn.execRepeatable(QStringLiteral("SELECT ?::date AS d"), {QDate(2026, 3, 4)})
+                     .date(QStringLiteral("d")),
+                 QDate(2026, 3, 4));
+        try {
+            conn.execRepeatable(QStringLiteral("SELECT pg_sleep(?)"), {2});
+            QFAIL("not stopped");
+        } catch (const DbConnectionError& e) {
+            QFAIL(qPrintable(e.message()));
+        } catch (const DbError& e) {
+            QCOMPARE(e.sqlState(), QByteArrayLiteral("57014"));
+        }
+        if (where == QStringLiteral("transaction"))
+            conn.exec(QStringLiteral("ROLLBACK"));
+        m_db->run(QStringLiteral("ALTER ROLE \"%1\" IN DATABASE \"%2\" RESET DateStyle")
+                      .arg(m_db->ownerParams().user, m_db->name()));
+    }
+
     void emptyClaimSendsNothing()
     {
         // A setting never set in the session reads as NULL; one set once, even to the

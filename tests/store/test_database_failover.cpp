@@ -3,12 +3,10 @@
 // servers, finds the new primary by itself, and every write is stored once.
 #include "store/Database.h"
 #include "store/DbError.h"
-#include "support/TestDatabase.h"
+#include "support/StandbyCluster.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTest>
-#include <QTimer>
 #include <QUuid>
 
 namespace {
@@ -17,18 +15,6 @@ const QString InsertSql =
     QStringLiteral("INSERT INTO usr_running_login (usr_login_id, usr_input) VALUES (?, ?) "
                    "RETURNING usr_running_login_id");
 
-QString runCluster(const QStringList& args)
-{
-    QProcess script;
-    script.start(QStringLiteral("bash"), QStringList{TestDatabase::sourceFile(
-                                             QStringLiteral("tests/store/standby_cluster.sh"))} +
-                                             args);
-    if (!script.waitForFinished(180000) || script.exitCode() != 0)
-        qFatal("standby_cluster.sh %s failed: %s", qPrintable(args.join(u' ')),
-               script.readAllStandardError().constData());
-    return QString::fromUtf8(script.readAllStandardOutput());
-}
-
 } // namespace
 
 class DatabaseFailoverTest : public QObject
@@ -36,9 +22,7 @@ class DatabaseFailoverTest : public QObject
     Q_OBJECT
 
 private:
-    QString m_dir;
-    int m_primaryPort = 0;
-    int m_standbyPort = 0;
+    std::unique_ptr<StandbyCluster> m_cluster;
     ConnectionParams m_params;
 
     int serverPort(Database& conn)
@@ -50,28 +34,11 @@ private:
 private slots:
     void initTestCase()
     {
-        QHash<QString, QString> made;
-        for (const QString& line : runCluster({QStringLiteral("start")}).split(u'\n'))
-            made.insert(line.section(u'=', 0, 0), line.section(u'=', 1));
-        m_dir = made.value(QStringLiteral("DIR"));
-        m_primaryPort = made.value(QStringLiteral("PRIMARY_PORT")).toInt();
-        m_standbyPort = made.value(QStringLiteral("STANDBY_PORT")).toInt();
-        QVERIFY(!m_dir.isEmpty() && m_primaryPort > 0 && m_standbyPort > 0);
-        // As config.xml names them: DBHost "127.0.0.1,127.0.0.1", DBPort "p,s".
-        m_params.host = QStringLiteral("127.0.0.1,127.0.0.1");
-        m_params.ports = {m_standbyPort, m_primaryPort}; // the standby first, on purpose
-        m_params.port = m_standbyPort;
-        m_params.database = QStringLiteral("postgres");
-        m_params.user = QStringLiteral("postgres");
-        m_params.password = made.value(QStringLiteral("PASSWORD"));
-        m_params.timeoutSeconds = 20; // a promotion takes a few seconds on a busy machine
+        m_cluster = std::make_unique<StandbyCluster>();
+        m_params = m_cluster->params();
     }
 
-    void cleanupTestCase()
-    {
-        if (!m_dir.isEmpty())
-            runCluster({QStringLiteral("remove"), m_dir});
-    }
+    void cleanupTestCase() { m_cluster.reset(); }
 
     void failoverIsAPassingFault()
     {
@@ -79,20 +46,14 @@ private slots:
         conn.setParams(m_params);
         conn.open();
         // Of the two, the one that takes writes.
-        QCOMPARE(serverPort(conn), m_primaryPort);
+        QCOMPARE(serverPort(conn), m_cluster->primaryPort());
         const QUuid before = QUuid::createUuid();
         const qint64 first = conn.insertOnce(before, InsertSql, {1, QStringLiteral("before")});
 
-        runCluster({QStringLiteral("stop-primary"), m_dir});
+        m_cluster->stopPrimary();
         // The standby is promoted a while after the primary went away; meanwhile the
         // write waits, as for a restart.
-        QProcess promote;
-        QTimer::singleShot(1500, [&] {
-            promote.start(
-                QStringLiteral("bash"),
-                {TestDatabase::sourceFile(QStringLiteral("tests/store/standby_cluster.sh")),
-                 QStringLiteral("promote"), m_dir});
-        });
+        m_cluster->promoteLater(1500);
         QElapsedTimer timer;
         timer.start();
         const qint64 during =
@@ -100,10 +61,9 @@ private slots:
         QVERIFY2(timer.elapsed() >= 1500, qPrintable(QString::number(timer.elapsed())));
         QVERIFY2(timer.elapsed() < m_params.timeoutSeconds * 1000,
                  qPrintable(QString::number(timer.elapsed())));
-        QVERIFY(promote.state() == QProcess::NotRunning || promote.waitForFinished(60000));
-        QCOMPARE(promote.exitCode(), 0);
+        QVERIFY(m_cluster->waitForPromotion());
         QVERIFY(during != first);
-        QCOMPARE(serverPort(conn), m_standbyPort);
+        QCOMPARE(serverPort(conn), m_cluster->standbyPort());
 
         // The receipt of the write before the failover came along with the rows: sent
         // again, it still writes nothing.

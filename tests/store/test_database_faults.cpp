@@ -5,6 +5,7 @@
 #include "store/DbError.h"
 #include "support/FaultProxy.h"
 #include "support/TestDatabase.h"
+#include "support/TestPooler.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -358,6 +359,58 @@ private slots:
             QCOMPARE(count(QStringLiteral("usr_running_login")),
                      action == QStringLiteral("read") ? 0 : 1);
         }
+    }
+
+    void overlongStatementIsStoppedAndItsLinkKept_data()
+    {
+        QTest::addColumn<bool>("pooled"); // through PgBouncer with one server connection
+        QTest::addColumn<bool>("unnamed");
+        QTest::newRow("direct") << false << false;
+        QTest::newRow("through the pooler") << true << true;
+    }
+
+    // Near the deadline the server is asked to stop the statement; once it has, the
+    // link is whole and stays, so that a busy server does not also get a new login.
+    void overlongStatementIsStoppedAndItsLinkKept()
+    {
+        QFETCH(bool, pooled);
+        QFETCH(bool, unnamed);
+        std::unique_ptr<TestPooler> pooler;
+        ConnectionParams params = m_db->ownerParams();
+        if (pooled) {
+            pooler = std::make_unique<TestPooler>(
+                *m_db, QStringList{params.user},
+                QMap<QString, QString>{{QStringLiteral("default_pool_size"), QStringLiteral("1")},
+                                       {QStringLiteral("max_db_connections"), QStringLiteral("1")},
+                                       {QStringLiteral("reserve_pool_size"), QStringLiteral("0")}});
+            params = pooler->through(params);
+        }
+        params.timeoutSeconds = TimeoutSeconds;
+        params.unnamedStatements = unnamed;
+        Database conn(QStringLiteral("stopped"));
+        conn.setParams(params);
+        const QString pidSql = QStringLiteral("SELECT pg_backend_pid() AS pid");
+        const int pid = conn.execRepeatable(pidSql).integer(QStringLiteral("pid"));
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            conn.execRepeatable(QStringLiteral("SELECT pg_sleep(?)"), {30});
+            QFAIL("no error");
+        } catch (const DbConnectionError& e) {
+            QVERIFY2(e.message().contains(
+                         QStringLiteral("nicht innerhalb von %1 Sekunden").arg(TimeoutSeconds)),
+                     qPrintable(e.message()));
+        }
+        QVERIFY2(timer.elapsed() < TimeoutSeconds * 1000 + 400,
+                 qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(conn.isOpen());
+        // The same server session answers, idle again.
+        QCOMPARE(conn.execRepeatable(pidSql).integer(QStringLiteral("pid")), pid);
+        QCOMPARE(m_db->query(QStringLiteral("SELECT count(*) AS n FROM pg_stat_activity "
+                                            "WHERE query LIKE 'SELECT pg_sleep%' AND state = "
+                                            "'active'"))
+                     .integer(QStringLiteral("n")),
+                 0);
     }
 
     void lostTransactionIsNeverRepeated()

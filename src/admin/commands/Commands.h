@@ -1,6 +1,10 @@
 #pragma once
 
+#include "admin/OutputFiles.h"
 #include "admin/WordList.h"
+
+#include <QDate>
+#include <functional>
 
 #include <QTextStream>
 #include <memory>
@@ -27,6 +31,20 @@ int reportMistakes(const Call& call, QTextStream& out);     // fehler
 
 // The database of the call's settings file (--config, resolved by AdminCli).
 std::unique_ptr<Database> connectFor(const Call& call);
+
+// The options of a report: --von and --bis (the period; null when left out), --html
+// and --csv (files to write).
+QStringList reportOptions();
+struct ReportPeriod
+{
+    QDate from;
+    QDate to;
+};
+ReportPeriod reportPeriod(const Call& call);
+// Writes the page and the table the call asks for (--html, --csv), each made only
+// when asked, and says so on out.
+void writeReportFiles(const Call& call, const std::function<QByteArray()>& html,
+                      const std::function<QByteArray()>& csv, Readers readers, QTextStream& out);
 
 // Every word with its gap pattern and German word, numbered: what the pupils will see.
 QString wordTable(const QList<NewWord>& words);

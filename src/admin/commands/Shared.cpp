@@ -3,9 +3,37 @@
 #include "admin/commands/Commands.h"
 #include "store/Database.h"
 
+#include <QDir>
+
 std::unique_ptr<Database> connectFor(const Call& call)
 {
     return openAdminDatabase(call.option(QStringLiteral("config")));
+}
+
+QStringList reportOptions()
+{
+    return {QStringLiteral("von"), QStringLiteral("bis"), QStringLiteral("html"),
+            QStringLiteral("csv")};
+}
+
+ReportPeriod reportPeriod(const Call& call)
+{
+    return {dateOption(call, QStringLiteral("von")), dateOption(call, QStringLiteral("bis"))};
+}
+
+void writeReportFiles(const Call& call, const std::function<QByteArray()>& html,
+                      const std::function<QByteArray()>& csv, Readers readers, QTextStream& out)
+{
+    if (call.has(QStringLiteral("html"))) {
+        const QString path = call.option(QStringLiteral("html"));
+        writeOutputFile(path, html(), readers);
+        out << QStringLiteral("Seite geschrieben: %1\n").arg(QDir::toNativeSeparators(path));
+    }
+    if (call.has(QStringLiteral("csv"))) {
+        const QString path = call.option(QStringLiteral("csv"));
+        writeOutputFile(path, csv(), readers);
+        out << QStringLiteral("Tabelle geschrieben: %1\n").arg(QDir::toNativeSeparators(path));
+    }
 }
 
 QString wordTable(const QList<NewWord>& words)
