@@ -31,12 +31,12 @@ LT_PG_BIN=/usr/lib/postgresql/$LT_PG_VERSION/bin
 # qt6-charts-dev does not pull libqt6opengl6-dev; QtMultimedia needs both
 # GStreamer plugin sets; php, sodium and aiosmtpd serve the verification
 # endpoint and the mail tests; PL/Python with argon2 checks the pupils' passwords
-# on the server; DejaVu Sans Condensed stands in for Tahoma; PgBouncer pools the
-# connections of bench/load;
+# on the server; DejaVu Sans Condensed stands in for Tahoma;
 # lingotak-admin speaks and encodes its sounds with the eSpeak NG and LAME
 # libraries, and its tests decode them with mpg123; SQLite keeps the practice
 # records on the pupil's computer until the database has them.
-# PgBouncer stands between the program and the server in the pooler tests.
+# PgBouncer stands between the program and the server in the pooler tests and in
+# bench/load.
 LT_PACKAGES=(
     cmake g++ make pkg-config ccache
     qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-multimedia-dev qt6-svg-dev
