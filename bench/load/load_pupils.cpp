@@ -2,9 +2,9 @@
 // thread per pupil with its own connection (Database), its own outbox file and
 // practice records (PracticeRecords), doing a lesson's actions one after another
 // with a pupil's pauses between them. The pupils run in processes of at most 2,000
-// each, so that their sockets and files stay within the open-file limit. Prints one Markdown
-// section with the times per action, the actions per second, the failures and what the server used
-// meanwhile.
+// each, so that their sockets and files stay within the open-file limit. Prints one
+// Markdown section with the times per action, the actions per second, the failures
+// and what the server used meanwhile.
 //
 //   bench_load --database DB --pupils N [--first-pupil ID] [--ramp S] [--seconds S]
 //              [--think MIN-MAX] [--unnamed] [--outbox-dir DIR] [--label TEXT]
@@ -13,13 +13,13 @@
 //
 // Pupils first-pupil .. first-pupil+N-1 log in as "pupil<id>" with the password
 // "pw<id>". Their logins are spread evenly over the ramp; the timed window (the
-// actions per second, the server's CPU) is the --seconds after it. A pupil then
-// works on until the window ends and logs out. --think 0-0 takes the pauses away
-// (the saturation run). --unnamed runs the statements unnamed, as behind a
-// transaction pooler. The server is reached through LT_PGHOST, LT_PGPORT, LT_PGUSER
-// and LT_PGPASSWORD. --actions-file receives how many of each action were done (in the
-// whole run and in the window) with their p50 and p99, for the ideal that replays
-// the same mix.
+// actions per second, the server's CPU) is the --seconds after it. A pupil works
+// on until a pause of its ends after the window, and then logs out. --think 0-0
+// takes the pauses away (the saturation run). --unnamed runs the statements
+// unnamed, as behind a transaction pooler. The server is reached through
+// LT_PGHOST, LT_PGPORT, LT_PGUSER and LT_PGPASSWORD. --actions-file receives how
+// many of each action were done (in the whole run and in the window) with their
+// p50 and p99, for the ideal that replays the same mix.
 #include "ProcessUse.h"
 #include "accounts/AccountStore.h"
 #include "accounts/SessionStart.h"
@@ -188,16 +188,18 @@ public:
     Tally m_all;
 
 private:
-    // Sleeps the pupil's pause, or until the window ends; false once it has ended.
+    // Sleeps the pupil's pause; false once the window has ended.
     bool pause(std::mt19937& random) const;
     bool ended() const { return m_clock.elapsed() >= m_windowEndMs; }
 };
 
 bool Run::pause(std::mt19937& random) const
 {
+    // A pause that ends after the window is waited out all the same: the pupils then
+    // log out one by one, not all in the window's last millisecond.
     if (m_o.thinkMaxMs > 0) {
         std::uniform_int_distribution<int> pick(m_o.thinkMinMs, m_o.thinkMaxMs);
-        m_clock.sleepUntil(std::min(m_clock.elapsed() + pick(random), m_windowEndMs));
+        m_clock.sleepUntil(m_clock.elapsed() + pick(random));
     }
     return !ended();
 }
