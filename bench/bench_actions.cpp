@@ -46,6 +46,7 @@
 #include <QTextStream>
 #include <QThread>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <libpq-fe.h>
@@ -220,6 +221,9 @@ struct Times
 {
     std::vector<double> programCold, programWarm, idealCold, idealWarm;
     std::vector<double> load; // the 1-minute load average at each sample
+    // Warm rounds: of each pair of program and ideal for the same pupil, taken one
+    // right after the other, how many times the program was the slower.
+    int pairs = 0, programSlower = 0;
 };
 
 double loadAverage()
@@ -573,6 +577,9 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
                     idealRun(t.idealWarm);
                     program(t.programWarm);
                 }
+                ++t.pairs;
+                if (t.programWarm.back() > t.idealWarm.back())
+                    ++t.programSlower;
             }
         }
     }
@@ -799,9 +806,11 @@ int main(int argc, char** argv)
             "is shown only over at least %1 samples. \"load\" is the 1-minute load average "
             "while the row's samples were taken (lowest–highest); above %2 (the cores) the "
             "machine was busy with other work and the row's times and ratios are not the "
-            "program's. \"noise\": the program's median lies within the middle half (p25 to "
-            "p75) of the ideal's own times, so the medians' difference is smaller than the "
-            "ideal's scatter from run to run.")
+            "program's. Warm, program and ideal ran one right after the other for the same "
+            "pupil; \"noise\" means that the program was the slower in about half of these "
+            "pairs (within what chance gives at 95 %), so the row shows no difference "
+            "between them; otherwise the share of pairs in which the program was the "
+            "slower is given.")
             .arg(SamplesForP99)
             .arg(cores));
     for (const bool warm : {true, false}) {
@@ -837,8 +846,17 @@ int main(int argc, char** argv)
                 const double highLoad =
                     t.load.empty() ? 0 : *std::max_element(t.load.begin(), t.load.end());
                 QStringList verdict;
-                if (pr.median >= id.p25 && pr.median <= id.p75)
-                    verdict << QStringLiteral("noise");
+                // A sign test over the warm pairs: with no true difference the
+                // program is the slower in half of them, give or take 1.96 standard
+                // deviations (5 % chance of calling noise a difference).
+                if (warm && t.pairs > 0) {
+                    const double share = double(t.programSlower) / t.pairs;
+                    if (std::abs(share - 0.5) <= 1.96 * 0.5 / std::sqrt(double(t.pairs)))
+                        verdict << QStringLiteral("noise");
+                    else
+                        verdict << QStringLiteral("program slower in %1 % of pairs")
+                                       .arg(qRound(share * 100));
+                }
                 if (highLoad > cores)
                     verdict << QStringLiteral("busy");
                 put(QStringLiteral("| %1 | %2 | %3 | %4 / %5 / %6 | %7 / %8 / %9 | %10 | %11 | "
