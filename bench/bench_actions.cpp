@@ -804,15 +804,16 @@ int main(int argc, char** argv)
     put(QStringLiteral(
             "How to read the tables: n is the number of samples of program and ideal; a p99 "
             "is shown only over at least %1 samples. \"load\" is the 1-minute load average "
-            "while the row's samples were taken (lowest–highest); above %2 (the cores) the "
-            "machine was busy with other work and the row's times and ratios are not the "
+            "while the row's samples were taken (lowest–highest); the bench itself keeps "
+            "about one process running, so above %2 (the cores and one) the machine was busy "
+            "with other work and the row's times and ratios are not the "
             "program's. Warm, program and ideal ran one right after the other for the same "
             "pupil; \"noise\" means that the program was the slower in about half of these "
             "pairs (within what chance gives at 95 %), so the row shows no difference "
             "between them; otherwise the share of pairs in which the program was the "
             "slower is given.")
             .arg(SamplesForP99)
-            .arg(cores));
+            .arg(cores + 1));
     for (const bool warm : {true, false}) {
         put(QString());
         put(warm ? QStringLiteral("## Warm: the action repeated at once (ms)")
@@ -857,7 +858,7 @@ int main(int argc, char** argv)
                         verdict << QStringLiteral("program slower in %1 % of pairs")
                                        .arg(qRound(share * 100));
                 }
-                if (highLoad > cores)
+                if (highLoad > cores + 1)
                     verdict << QStringLiteral("busy");
                 put(QStringLiteral("| %1 | %2 | %3 | %4 / %5 / %6 | %7 / %8 / %9 | %10 | %11 | "
                                    "%12–%13 | %14 | %15 |")
