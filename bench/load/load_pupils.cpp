@@ -648,15 +648,26 @@ int main(int argc, char** argv)
             .arg(o.unnamed ? QStringLiteral("unnamed") : QStringLiteral("named (prepared)"))
             .arg(loadBefore, loadInWindowStart, loadAtEnd));
     put(QString());
-    put(QStringLiteral("| action | done | failed | p50 ms | p99 ms | max ms |"));
-    put(QStringLiteral("|---|---:|---:|---:|---:|---:|"));
+    // The whole run, the logins' wave included, and the window alone, where the
+    // pupils only work.
+    std::array<std::vector<double>, ActionCount> windowMs;
+    for (int a = 0; a < ActionCount; ++a)
+        for (size_t i = 0; i < all.ms[a].size(); ++i)
+            if (all.doneAt[a][i] >= windowStart && all.doneAt[a][i] < windowEnd)
+                windowMs[a].push_back(all.ms[a][i]);
+    put(QStringLiteral("| action | done | failed | p50 ms | p99 ms | max ms | in the window: done, "
+                       "p50 / p99 ms |"));
+    put(QStringLiteral("|---|---:|---:|---:|---:|---:|---:|"));
     for (int a = 0; a < ActionCount; ++a) {
         const std::vector<double>& v = all.ms[a];
-        put(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 |")
+        const std::vector<double>& w = windowMs[a];
+        put(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7, %8 / %9 |")
                 .arg(QString::fromLatin1(ActionNames[a]))
                 .arg(v.size())
                 .arg(all.failures[a])
-                .arg(ms(percentile(v, 0.5)), ms(percentile(v, 0.99)), ms(percentile(v, 1.0))));
+                .arg(ms(percentile(v, 0.5)), ms(percentile(v, 0.99)), ms(percentile(v, 1.0)))
+                .arg(w.size())
+                .arg(ms(percentile(w, 0.5)), ms(percentile(w, 0.99))));
     }
     put(QString());
     const auto cores = [&](double seconds) { return QString::number(seconds / window, 'f', 2); };
@@ -710,7 +721,9 @@ int main(int argc, char** argv)
             f.write(QByteArray(ActionKeys[a]) + ' ' + QByteArray::number(all.ms[a].size()) + ' ' +
                     QByteArray::number(inWindowBy[a]) + ' ' +
                     QByteArray::number(percentile(all.ms[a], 0.5), 'f', 3) + ' ' +
-                    QByteArray::number(percentile(all.ms[a], 0.99), 'f', 3) + '\n');
+                    QByteArray::number(percentile(all.ms[a], 0.99), 'f', 3) + ' ' +
+                    QByteArray::number(percentile(windowMs[a], 0.5), 'f', 3) + ' ' +
+                    QByteArray::number(percentile(windowMs[a], 0.99), 'f', 3) + '\n');
         f.write("window " + QByteArray::number(inWindow) + ' ' + QByteArray::number(o.seconds) +
                 '\n');
     }
