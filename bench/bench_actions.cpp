@@ -662,10 +662,9 @@ void startupAndMemory(const QString& buildDir, const ConnectionParams& params,
                soundDir + QStringLiteral("/Zorvik-LT/Sound/1_1.mp3"));
     env.insert(QStringLiteral("XDG_DATA_DIRS"), soundDir);
 
-    // The local data folder with its outbox, made by an untimed first start; the timed
-    // starts open it, as every start on a pupil's computer but the first does.
-    QTemporaryDir localFolder;
-    env.insert(QStringLiteral("LT_BENCH_LOCAL_FOLDER"), localFolder.path());
+    // The local data (marker, outbox) stays in the program's folder; an untimed first
+    // start makes it, so every timed start opens an existing outbox, as every start on
+    // a pupil's computer but the first does.
     runChild(buildDir + QStringLiteral("/bench_startup_lingotak"), env);
 
     constexpr int Runs = 15;

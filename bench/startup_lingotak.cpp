@@ -1,7 +1,7 @@
-// The program as it starts, for bench_actions: the windows, the main window shown,
-// config.xml read and the database connected; "ready" once the login box is
-// painted. Then a pupil's way through it: login to an account with an Argon2id
-// hash, the statistics window with its chart, an exercise's words and one sound.
+// The program as it starts, for bench_actions: config.xml read and the connection
+// started, the windows built, the main window shown and the database connected;
+// "ready" once the login box is painted. Then a pupil's way through it: login to an account with an
+// Argon2id hash, the statistics window with its chart, an exercise's words and one sound.
 #include "ChildReport.h"
 #include "audio/Mp3Player.h"
 #include "common/MessageService.h"
@@ -13,10 +13,10 @@
 #include "statistics/TfrmZorvUserStatistic.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -38,18 +38,24 @@ int main(int argc, char** argv)
     LingotakApplication app(argc, argv);
     Silent silent;
     setMessageService(&silent);
-    // The local data folder (single-instance marker, outbox) of an earlier start, as
-    // on a pupil's computer: bench_actions keeps it from run to run.
-    QTemporaryDir markers;
-    const QString local = qEnvironmentVariable("LT_BENCH_LOCAL_FOLDER", markers.path());
-    Windows windows(local);
-    TfrmZorvUserMain& main = windows.main();
-    main.ctx.session.strDataPath = qEnvironmentVariable("LT_BENCH_PROGRAM_DIR") + u'/';
+    // The connection starts before the windows are built, as in the program. The
+    // marker and the local data (with the outbox) stay in the program's folder from
+    // one run to the next, as on a pupil's computer.
+    const QString programDir = qEnvironmentVariable("LT_BENCH_PROGRAM_DIR");
+    const QString markers = programDir + QStringLiteral("/local");
+    QDir().mkpath(markers);
+    Startup startup(markers, programDir);
+    TfrmZorvUserMain& main = startup.mainWindow();
+    main.ctx.session.strDataPath = programDir + u'/';
     main.setRunFormShowOnFirstShow(false); // run below, as the first event would
     main.showMaximized();
     int status = 0;
     QTimer::singleShot(0, &main, [&] {
         main.FormShow();
+        const QDeadlineTimer connecting(60000);
+        while (main.connecting() && !connecting.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                            10);
         if (!main.ctx.ZConn.isOpen()) {
             status = 1;
             QCoreApplication::quit();

@@ -2,10 +2,12 @@
 #include "shell/Startup.h"
 #include "shell/TfrmZorvUserMain.h"
 
+#include <QCoreApplication>
+
 int main(int argc, char** argv)
 {
     LingotakApplication app(argc, argv);
-    Windows windows;
-    windows.main().showMaximized();
+    Startup startup({}, QCoreApplication::applicationDirPath());
+    startup.mainWindow().showMaximized();
     return app.exec();
 }

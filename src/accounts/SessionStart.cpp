@@ -5,15 +5,14 @@
 #include "core/AppSettings.h"
 #include "core/Session.h"
 #include "core/Text.h"
+#include "core/Wait.h"
 #include "store/Database.h"
 #include "store/DbError.h"
 
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
-#include <QTimer>
 #include <memory>
 
 namespace {
@@ -22,20 +21,20 @@ const QString ProgramName = QStringLiteral("Trainer");
 const QString NoAddress = QStringLiteral("0.0.0.0");
 const QString VerifyPath = QStringLiteral("/veryfi_lt.php");
 
-// Sends one HEAD request and waits for its end, at most timeoutMs. The window takes
-// no clicks or keys meanwhile, as with any other synchronous step of the login.
+// Sends one HEAD request and waits for its end, at most timeoutMs. Typing goes on
+// meanwhile; clicks and the acting keys wait for the end of the step, as with any
+// other step of the login.
 bool headRequestSucceeds(const QUrl& url, int timeoutMs)
 {
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
     request.setTransferTimeout(timeoutMs);
     std::unique_ptr<QNetworkReply> reply(manager.head(request));
-    if (!reply->isFinished()) {
-        QEventLoop loop;
-        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    {
+        HeldActions held;
         // The transfer timeout covers a silent server; this covers everything else.
-        QTimer::singleShot(timeoutMs + 500, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        waitUntil(QDeadlineTimer(timeoutMs + 500), WaitPolicy::PaintingAndInput,
+                  [&] { return reply->isFinished(); });
     }
     if (!reply->isFinished()) {
         reply->abort();

@@ -12,7 +12,7 @@
 #include <QDateTime>
 #include <QTimer>
 
-TfrmChangePassword* frmChangePassword = nullptr;
+OnFirstUse<TfrmChangePassword> frmChangePassword;
 
 namespace {
 
@@ -102,7 +102,7 @@ void TfrmChangePassword::BBtnGespeichertClick()
     ui->txtNick->clear();
     ui->txtPassword->clear();
     m_showingSaved = true;
-    waitUntil([this] { return secTimer >= 2; });
+    waitUntil(QDeadlineTimer(4000), WaitPolicy::PaintingAndInput, [this] { return secTimer >= 2; });
     m_showingSaved = false;
 
     ui->BitBtnSave->hide();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/OnFirstUse.h"
+
 #include <QDialog>
 
 class Database;
@@ -45,4 +47,5 @@ private:
     bool m_showingSaved = false;
 };
 
-extern TfrmChangePassword* frmChangePassword;
+// Made on first use, as a dialog of the main window.
+extern OnFirstUse<TfrmChangePassword> frmChangePassword;

@@ -1,11 +1,11 @@
 #include "audio/QtMp3Player.h"
 
+#include "core/Wait.h"
+
 #include <QAudioOutput>
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QPointer>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -81,19 +81,19 @@ void QtMp3Player::load()
 
     // Loading runs in the background: wait until the backend has decided whether it
     // can decode the file, so an undecodable file fails here like a missing one.
-    // Clicks and keys stay queued meanwhile, so no other sound can start inside.
+    // Typing goes on meanwhile; clicks wait, so no other sound can start inside.
     const QPointer<QMediaPlayer> player = m_player;
     auto current = [&] { return player && player == m_player; };
     auto loaded = [&] {
         const auto status = player->mediaStatus();
         return status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia;
     };
-    const QDeadlineTimer deadline(LoadTimeoutMs);
-    while (current() && !m_failed && !loaded() &&
-           player->mediaStatus() != QMediaPlayer::InvalidMedia && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-        if (current() && !loaded())
-            QThread::msleep(2);
+    {
+        HeldActions held;
+        waitUntil(QDeadlineTimer(LoadTimeoutMs), WaitPolicy::PaintingAndInput, [&] {
+            return !current() || m_failed || loaded() ||
+                   player->mediaStatus() == QMediaPlayer::InvalidMedia;
+        });
     }
     if (!current())
         throw SoundClosed(QStringLiteral("Datei wurde beim Öffnen geschlossen: ") + m_fileName);

@@ -41,9 +41,8 @@ void showPicture(QLabel* label, const QString& name)
 void showPicture(QAbstractButton* button, const QString& name, const QString& hint)
 {
     const QSize size = button->size();
-    QIcon icon;
-    for (qreal ratio : {1.0, 2.0})
-        icon.addPixmap(picture(name, size, ratio));
+    // Drawn once, for the screen's ratio; the icon scales it where another screen needs it.
+    const QIcon icon(picture(name, size, screenRatio()));
     button->setText(QString());
     button->setIcon(icon);
     button->setIconSize(size);

@@ -104,7 +104,10 @@ bool SmtpClient::isLoopback(const QString& host)
 void SmtpClient::sendWhileWaiting(const QString& from, const QString& to,
                                   const QByteArray& message) const
 {
-    runAside([&] { send(from, to, message); });
+    // Typing goes on while the mail travels; the box's own buttons wait for the end.
+    HeldActions held;
+    runAside([&] { send(from, to, message); }, QDeadlineTimer(totalTimeoutMs),
+             WaitPolicy::PaintingAndInput);
 }
 
 void SmtpClient::send(const QString& from, const QString& to, const QByteArray& message) const

@@ -25,7 +25,8 @@ public:
 
     void send(const QString& from, const QString& to, const QByteArray& message) const;
     // The same, run beside the window's thread: the windows keep painting and their
-    // timers run meanwhile, while clicks and keys wait until the send is over.
+    // timers run and typing goes on meanwhile, while clicks and the acting keys wait
+    // until the send is over.
     void sendWhileWaiting(const QString& from, const QString& to, const QByteArray& message) const;
 
     // localhost, 127.0.0.0/8 or ::1: the only hosts reached without TLS.

@@ -1,19 +1,73 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <functional>
 
-// Lets the window message queue run once (timers, clicks, painting, posted closes).
-void processMessages();
-// Processes messages until done() holds. Handlers may run nested inside the wait.
-void waitUntil(const std::function<bool()>& done);
+// Every wait of the program on something outside it (the server, a sound, a mail, a
+// moment of time) goes through here, with a deadline and one of two policies for what
+// the windows may do meanwhile. On another thread than the application's, or without
+// an event loop, a wait simply blocks until it ends.
+enum class WaitPolicy
+{
+    // The windows paint, timers and queued calls run; clicks and keys wait until the
+    // end. Only for waits known to be short.
+    PaintingOnly,
+    // Clicks and keys are handled as well, nested inside the wait. For waits whose
+    // caller is safe against what they start, or that hold the actions back (see
+    // HeldActions) while typing goes on.
+    PaintingAndInput,
+};
+
+// Processes messages until done() holds or the deadline passes, and returns whether
+// done() holds. Without done() it waits for the deadline.
+bool waitUntil(const QDeadlineTimer& deadline, WaitPolicy policy,
+               const std::function<bool()>& done = {});
+
+// Until the socket can be read (or written), or the deadline passes: false then.
+// A short first look blocks, so that an answer that comes at once lets nothing run
+// nested inside the caller.
+bool waitForSocket(int socket, bool forWriting, const QDeadlineTimer& deadline, WaitPolicy policy);
+
+// Lets the window message queue run once.
+void processMessages(WaitPolicy policy = WaitPolicy::PaintingAndInput);
+
+// Runs work on a thread of its own and waits here until it has ended. work must not
+// touch any widget and must end by itself within deadline (every wait of its own has
+// one); the wait goes on past it only for as long as work still runs. An error of work
+// is thrown again here.
+void runAside(const std::function<void()>& work, const QDeadlineTimer& deadline, WaitPolicy policy);
 
 // Tells the application to end: once every running handler has finished and no
 // modal box is open, the message loop stops. No window's close handling runs.
 // Without a running message loop (tests driving handlers) it does nothing.
 void terminateApplication();
 
-// Runs work on a thread of its own and waits for it here while the windows keep
-// painting and their timers and posted events run; clicks and keys wait until
-// work is done. An error of work is thrown again here. work must not touch any
-// widget and must end by itself (every wait of its own has a deadline).
-void runAside(const std::function<void()>& work);
+// While one lives on the application's thread, the pupil's actions are held back:
+// clicks, the keys that act (Enter, Escape, and every key outside a text field) and
+// the window's close button. They are delivered in their order once the last one
+// ends. Typing into a text field, moving the mouse and painting go on. The hold covers
+// the event loop it is made in: a modal box opened meanwhile runs a loop of its own and
+// takes its clicks and keys as usual. A wait that
+// must not be entered again (a statement on the program's one connection) holds the
+// actions this way while it lets input through.
+class HeldActions
+{
+public:
+    HeldActions();
+    ~HeldActions();
+    HeldActions(const HeldActions&) = delete;
+    HeldActions& operator=(const HeldActions&) = delete;
+
+    // Whether actions are held right now, and how many wait to be delivered.
+    static bool active();
+    static int waiting();
+    // Called on the application's thread whenever an action is held (a notice may
+    // tell the pupil why nothing happens yet); empty for none.
+    static void setOnHeld(std::function<void()> onHeld);
+    // Which targets' actions are never held (the program's own exit while the
+    // connection is still being made); empty for none.
+    static void setLetThrough(std::function<bool(const QObject* target)> letThrough);
+
+private:
+    bool m_counted = false;
+};

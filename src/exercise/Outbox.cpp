@@ -286,6 +286,9 @@ void Outbox::openFile()
 
 void Outbox::prepare()
 {
+    // A file of this version with nothing to tidy opens without a write (and its sync).
+    if (userVersion() == FileVersion && !hasStaleAttempts())
+        return;
     run("BEGIN IMMEDIATE");
     try {
         migrate();
@@ -297,6 +300,14 @@ void Outbox::prepare()
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+}
+
+bool Outbox::hasStaleAttempts()
+{
+    Statement stale(*this, "SELECT EXISTS (SELECT 1 FROM attempt WHERE attempt < "
+                           "(SELECT max(attempt) FROM attempt) AND attempt NOT IN "
+                           "(SELECT attempt FROM record))");
+    return stale.step() && stale.integer(0) != 0;
 }
 
 int Outbox::userVersion()

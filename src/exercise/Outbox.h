@@ -173,6 +173,8 @@ private:
     void openHandle(const QByteArray& name, int flags);
     void prepare();
     void migrate();
+    // Whether attempts are kept that no record refers to any more (the newest aside).
+    bool hasStaleAttempts();
     int userVersion();
     void run(const char* sql);
     // Runs a unit of work in one transaction; rolls it back when anything fails.

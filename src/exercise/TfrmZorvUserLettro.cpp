@@ -17,7 +17,7 @@
 #include <QStyle>
 #include <QTimer>
 
-TfrmZorvUserLettro* frmZorvUserLettro = nullptr;
+OnFirstUse<TfrmZorvUserLettro> frmZorvUserLettro;
 
 using namespace WordLayout;
 

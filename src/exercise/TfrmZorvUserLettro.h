@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/OnFirstUse.h"
+
 #include "exercise/TrainerRun.h"
 
 #include <QDialog>
@@ -82,4 +84,5 @@ private:
     bool SCreate = true;
 };
 
-extern TfrmZorvUserLettro* frmZorvUserLettro;
+// Made on first use, as a dialog of the main window.
+extern OnFirstUse<TfrmZorvUserLettro> frmZorvUserLettro;

@@ -18,6 +18,16 @@ const QString MemoryTask = QStringLiteral("Schreibe das Wort aus dem Gedächtnis
 const QString CarefulMessage = QStringLiteral(" Schreibe sorgfältig");
 const QString DoneMessage = QStringLiteral("Toll, alle Übungen wurden von Dir abgearbeitet!");
 
+// No sound of an exercise plays this long, and the sounds the folder lacks come within
+// it (their fetch has a deadline of its own): the run goes on after it regardless.
+constexpr int LongestSoundMs = 120000;
+
+// A wait for the second counter to reach seconds, with room for a late tick.
+QDeadlineTimer secondsFromNow(int seconds)
+{
+    return QDeadlineTimer(qint64(qMax(0, seconds) + 2) * 1000);
+}
+
 } // namespace
 
 TrainerRun::TrainerRun(Database& conn, Session& session, PracticeRecords* records,
@@ -49,7 +59,8 @@ void TrainerRun::start()
     // The sounds come on a connection of their own while the progress row is written.
     supplySounds();
     QorWorkStart(m_recorder, m_session.intCode);
-    if (!waitFor(run, [this] { return !playing() && m_sounds.ready(); }))
+    if (!waitFor(run, QDeadlineTimer(LongestSoundMs),
+                 [this] { return !playing() && m_sounds.ready(); }))
         return;
     step();
 }
@@ -123,7 +134,8 @@ void TrainerRun::step()
     } else if (st.Stufe == 3) {
         WorkTimer = 0;
         m_view.enableAnswer(false);
-        if (!waitFor(run, [this] { return WorkTimer >= m_session.word_visible_time; }))
+        if (!waitFor(run, secondsFromNow(m_session.word_visible_time),
+                     [this] { return WorkTimer >= m_session.word_visible_time; }))
             return;
         m_view.clearEnglishWord();
         m_view.enableAnswer(true);
@@ -198,7 +210,7 @@ void TrainerRun::look()
     const int run = m_run;
     m_view.showLookedWord(true);
     WorkTimer = 0;
-    if (!waitFor(run, [this] { return WorkTimer >= 3; }))
+    if (!waitFor(run, secondsFromNow(3), [this] { return WorkTimer >= 3; }))
         return;
     m_view.showLookedWord(false);
 }
@@ -237,9 +249,11 @@ bool TrainerRun::pump(int run)
     return alive(run);
 }
 
-bool TrainerRun::waitFor(int run, const std::function<bool()>& done)
+bool TrainerRun::waitFor(int run, const QDeadlineTimer& deadline, const std::function<bool()>& done)
 {
-    waitUntil([&] { return done() || !alive(run); });
+    // The window's own buttons may run nested: each of them checks whether its step
+    // is due.
+    waitUntil(deadline, WaitPolicy::PaintingAndInput, [&] { return done() || !alive(run); });
     return alive(run);
 }
 
@@ -252,5 +266,5 @@ bool TrainerRun::playAndWait(int run)
 {
     if (m_player && alive(run))
         PlayMP3(m_player, m_session.SoundPfad, m_conn, SoundFile, &m_sounds);
-    return waitFor(run, [this] { return !playing(); });
+    return waitFor(run, QDeadlineTimer(LongestSoundMs), [this] { return !playing(); });
 }

@@ -5,6 +5,7 @@
 #include "exercise/libZorvUser.h"
 #include "trainer/Trainer.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -99,8 +100,9 @@ private:
     bool alive(int run) const { return run == m_run && !m_closing && m_view.isShown(); }
     // Processes messages once; false when the run ended meanwhile.
     bool pump(int run);
-    // Waits, processing messages, until done holds; false when the run ended meanwhile.
-    bool waitFor(int run, const std::function<bool()>& done);
+    // Waits, processing messages and input, until done holds or the deadline passes;
+    // false when the run ended meanwhile.
+    bool waitFor(int run, const QDeadlineTimer& deadline, const std::function<bool()>& done);
     // Plays SoundFile and waits while it plays; false when the run ended meanwhile.
     bool playAndWait(int run);
     bool playing() const;

@@ -3,11 +3,13 @@
 #include "accounts/TfrmChangePassword.h"
 #include "exercise/Outbox.h"
 #include "exercise/TfrmZorvUserLettro.h"
+#include "shell/Connection.h"
 #include "shell/LocalData.h"
 #include "shell/SingleInstance.h"
 #include "shell/TfrmZorvUserMain.h"
 #include "shell/TfrmZorvUserSplash.h"
 #include "statistics/TfrmZorvUserStatistic.h"
+#include "store/Database.h"
 
 #include <QFile>
 #include <cerrno>
@@ -94,21 +96,38 @@ LocalStorage openLocalStorage(const QString& markerFolder)
     return local;
 }
 
-Windows::Windows(const QString& localFolder)
+Startup::Startup(const QString& markerFolder, const QString& programFolder)
+    : m_db(std::make_unique<Database>()), m_connection(std::make_unique<Connection>(*m_db))
 {
-    m_main = std::make_unique<TfrmZorvUserMain>(nullptr, localFolder);
+    LocalStorage local = openLocalStorage(markerFolder);
+    // A second run only says so and ends: it connects to nothing.
+    if (!programFolder.isEmpty() &&
+        local.marker->state() != SingleInstanceMarker::State::HeldElsewhere) {
+        try {
+            m_connection->begin(programFolder);
+        } catch (const std::exception&) {
+            // Reported when the main window shows and reads the file again.
+        }
+    }
+    m_main = std::make_unique<TfrmZorvUserMain>(*m_db, *m_connection, std::move(local));
     frmZorvUserMain = m_main.get();
-    AppContext& ctx = m_main->ctx;
     // The dialogs belong to the main window, so they close and go with it. They take
-    // the player and the outbox the main window has made by now.
-    frmZorvUserLettro =
-        new TfrmZorvUserLettro(ctx.ZConn, ctx.session, ctx.records, ctx.mp3player, m_main.get());
-    frmZorvUserSplash = new TfrmZorvUserSplash(m_main.get());
-    frmZorvUserStatistic = new TfrmZorvUserStatistic(ctx.ZConn, ctx.session, m_main.get());
-    frmChangePassword = new TfrmChangePassword(ctx.ZConn, ctx.session, m_main.get());
+    // the player and the outbox the main window has made by now. Each is made when it
+    // is first used; only the small about box is there from the start, among the main
+    // window's own children.
+    AppContext& ctx = m_main->ctx;
+    TfrmZorvUserMain* owner = m_main.get();
+    frmZorvUserLettro.makeWith([&ctx, owner] {
+        return new TfrmZorvUserLettro(ctx.ZConn, ctx.session, ctx.records, ctx.mp3player, owner);
+    });
+    frmZorvUserSplash = new TfrmZorvUserSplash(owner);
+    frmZorvUserStatistic.makeWith(
+        [&ctx, owner] { return new TfrmZorvUserStatistic(ctx.ZConn, ctx.session, owner); });
+    frmChangePassword.makeWith(
+        [&ctx, owner] { return new TfrmChangePassword(ctx.ZConn, ctx.session, owner); });
 }
 
-Windows::~Windows()
+Startup::~Startup()
 {
     frmZorvUserLettro = nullptr;
     frmZorvUserSplash = nullptr;

@@ -3,6 +3,8 @@
 #include <QString>
 #include <memory>
 
+class Connection;
+class Database;
 class Outbox;
 class SingleInstanceMarker;
 class TfrmZorvUserMain;
@@ -26,20 +28,26 @@ struct LocalStorage
 // restarts, so that a crash still leaves a login note behind.
 LocalStorage openLocalStorage(const QString& markerFolder);
 
-// The five windows of the program, created hidden in their fixed order (main window,
-// trainer, about box, statistics, account set-up); each global instance points at
-// its window while this object lives.
-class Windows
+// The program put together at its start and held for its run: what it keeps on this
+// computer (the marker, the local data folder, the outbox), the one connection with
+// its start-up, and the windows. The main window is made at once; the others (trainer,
+// about box, statistics, account set-up) belong to it and each global instance points
+// at its window while this object lives.
+class Startup
 {
 public:
-    // localFolder: see TfrmZorvUserMain.
-    explicit Windows(const QString& localFolder = {});
-    ~Windows();
-    Windows(const Windows&) = delete;
-    Windows& operator=(const Windows&) = delete;
+    // markerFolder: see openLocalStorage. programFolder: the folder of config.xml; when
+    // given, the connection's start-up begins before any window is built, else when
+    // the main window is first shown (tests give the folder only then).
+    explicit Startup(const QString& markerFolder = {}, const QString& programFolder = {});
+    ~Startup();
+    Startup(const Startup&) = delete;
+    Startup& operator=(const Startup&) = delete;
 
-    TfrmZorvUserMain& main() { return *m_main; }
+    TfrmZorvUserMain& mainWindow() { return *m_main; }
 
 private:
+    std::unique_ptr<Database> m_db;
+    std::unique_ptr<Connection> m_connection;
     std::unique_ptr<TfrmZorvUserMain> m_main;
 };

@@ -12,13 +12,12 @@
 #include "common/WindowFrame.h"
 #include "common/libZorv.h"
 #include "contact/ContactController.h"
-#include "core/ConfigReader.h"
 #include "core/Wait.h"
-#include "errors/ErrorText.h"
 #include "exercise/ExerciseSelection.h"
 #include "exercise/Outbox.h"
 #include "exercise/PracticeRecords.h"
 #include "exercise/TfrmZorvUserLettro.h"
+#include "shell/Connection.h"
 #include "shell/LocalData.h"
 #include "shell/MainPanel.h"
 #include "shell/SingleInstance.h"
@@ -26,6 +25,7 @@
 #include "shell/TfrmZorvUserSplash.h"
 #include "statistics/TfrmZorvUserStatistic.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -33,10 +33,12 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 TfrmZorvUserMain* frmZorvUserMain = nullptr;
 
@@ -46,8 +48,9 @@ const QString ConfigProblem = QStringLiteral("Problem mit der config.xml");
 
 } // namespace
 
-TfrmZorvUserMain::TfrmZorvUserMain(QWidget* parent, const QString& localFolder)
-    : QWidget(parent), ui(new Ui::TfrmZorvUserMain)
+TfrmZorvUserMain::TfrmZorvUserMain(Database& db, Connection& connection, LocalStorage local,
+                                   QWidget* parent)
+    : QWidget(parent), ctx(db), ui(new Ui::TfrmZorvUserMain), m_connection(connection)
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_QuitOnClose, true);
@@ -99,7 +102,21 @@ TfrmZorvUserMain::TfrmZorvUserMain(QWidget* parent, const QString& localFolder)
             guarded([this] { AdvGDIPPicture1Click(); }));
     ui->PicQTX->installEventFilter(this);
 
-    FormCreate(localFolder);
+    // Below the login box: why a click waits while the connection is being made.
+    m_connectingNotice = new QLabel(ui->grpBoxLogin->parentWidget());
+    m_connectingNotice->setObjectName(QStringLiteral("lblConnecting"));
+    m_connectingNotice->setWordWrap(true);
+    m_connectingNotice->setText(
+        QStringLiteral("Die Verbindung zur Datenbank wird noch hergestellt. "
+                       "Einen Moment bitte, es geht gleich von selbst weiter."));
+    const QRect box = ui->grpBoxLogin->geometry();
+    m_connectingNotice->setGeometry(box.left(), box.bottom() + 6, box.width(), 40);
+    m_connectingNotice->hide();
+    connect(&m_connection, &Connection::finished, this, [this](bool open) { connected(open); });
+    if (m_connection.connecting())
+        holdWhileConnecting();
+
+    FormCreate(std::move(local));
 }
 
 void TfrmZorvUserMain::wireBoxes()
@@ -133,14 +150,17 @@ void TfrmZorvUserMain::wireBoxes()
 
 TfrmZorvUserMain::~TfrmZorvUserMain()
 {
+    if (!m_connectionSettled) {
+        HeldActions::setOnHeld({});
+        HeldActions::setLetThrough({});
+    }
     delete ui;
 }
 
-void TfrmZorvUserMain::FormCreate(const QString& localFolder)
+void TfrmZorvUserMain::FormCreate(LocalStorage local)
 {
     ctx.session.strDataPath = QCoreApplication::applicationDirPath() + u'/';
 
-    LocalStorage local = openLocalStorage(localFolder);
     m_marker = std::move(local.marker);
     if (m_marker->state() == SingleInstanceMarker::State::HeldElsewhere) {
         showWarning(
@@ -200,66 +220,80 @@ void TfrmZorvUserMain::FormShow()
     ui->grpBoxCode->hide();
     ui->ABtnBeenden->show();
 
-    const QString xmlPath = s.strDataPath + QStringLiteral("config.xml");
-    if (!QFileInfo(xmlPath).isFile()) {
+    QString folder = s.strDataPath;
+    while (folder.endsWith(u'/') && folder.size() > 1)
+        folder.chop(1);
+    const Connection::Setup setup = m_connection.begin(folder);
+    switch (setup) {
+    case Connection::Setup::NoFile:
+    case Connection::Setup::Invalid:
         showMessage(ConfigProblem);
         terminateApplication();
         return;
-    }
-    AppSettings settings;
-    try {
-        settings = readConfig(xmlPath);
-        ctx.ZConn.close();
-    } catch (const ConfigInvalid&) {
-        showMessage(ConfigProblem);
-        terminateApplication();
-        return;
-    }
-    ctx.settings = settings;
-
-    try {
-        ctx.ZConn.close();
-        ctx.ZConn.setParams(connectionParams(settings));
-        if (!isLocalMode(settings.strDBMode)) {
-            showMessage(ConfigProblem);
-            return;
-        }
-        connectDatabase();
-    } catch (const std::exception& e) {
-        showMessage(QStringLiteral("Keine Datenverbindung möglich\r\nException class name = ") +
-                    errorClassName(e) + QStringLiteral("\r\n177-Exception message = ") +
-                    errorMessage(e));
+    case Connection::Setup::BadValue:
+        ctx.settings = m_connection.settings();
+        showMessage(QStringLiteral("Keine Datenverbindung möglich\r\n") + m_connection.problem());
         processMessages();
         terminateApplication();
         return;
+    case Connection::Setup::NotLocal:
+        ctx.settings = m_connection.settings();
+        showMessage(ConfigProblem);
+        return;
+    case Connection::Setup::Connecting:
+        ctx.settings = m_connection.settings();
+        break;
     }
-
-    // Records that an earlier run could not send go first, aside from the window.
-    if (ctx.records && ctx.ZConn.isOpen())
-        ctx.records->replaySoon();
+    if (m_connection.connecting())
+        holdWhileConnecting();
+    else if (!m_connectionSettled)
+        connected(ctx.ZConn.isOpen());
 
     s.SoundPfad = GetSpecialFolder(CSIDL_COMMON_APPDATA) + QStringLiteral("/Zorvik-LT/Sound/");
     if (!QFileInfo(s.SoundPfad).isDir())
         showMessage(QStringLiteral("Keine Sounddateien gefunden"));
 }
 
-void TfrmZorvUserMain::connectDatabase()
+void TfrmZorvUserMain::holdWhileConnecting()
 {
-    m_failedAttempts = 0;
-    while (!ctx.ZConn.isOpen() && m_failedAttempts < MaxConnectAttempts) {
-        processMessages();
-        try {
-            processMessages();
-            ctx.ZConn.open();
-            processMessages();
-            ui->grpBoxLogin->txtUserFirstName()->setFocus();
-            break;
-        } catch (const DbError&) {
-            ctx.ZConn.close();
-            ++m_failedAttempts;
-            processMessages();
-        }
-    }
+    HeldActions::setOnHeld([this] { showConnectingNotice(); });
+    // Ending the program needs no connection: Beenden, and the close it asks of the
+    // window (a window system event), are never held.
+    HeldActions::setLetThrough([this](const QObject* target) {
+        return target == ui->ABtnBeenden || (target->isWindowType() && target == windowHandle());
+    });
+}
+
+void TfrmZorvUserMain::showConnectingNotice()
+{
+    if (m_connection.connecting())
+        m_connectingNotice->show();
+}
+
+void TfrmZorvUserMain::connected(bool open)
+{
+    m_connectionSettled = true;
+    HeldActions::setOnHeld({});
+    HeldActions::setLetThrough({});
+    m_connectingNotice->hide();
+    if (!open)
+        return;
+    // Unless the pupil has started typing somewhere meanwhile.
+    if (!qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+        ui->grpBoxLogin->txtUserFirstName()->setFocus();
+    // Records that an earlier run could not send go first, aside from the window.
+    if (ctx.records)
+        ctx.records->replaySoon();
+}
+
+int TfrmZorvUserMain::failedConnectAttempts() const
+{
+    return m_connection.failedAttempts();
+}
+
+bool TfrmZorvUserMain::connecting() const
+{
+    return m_connection.connecting();
 }
 
 void TfrmZorvUserMain::ABtnBeendenClick()

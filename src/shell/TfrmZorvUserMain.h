@@ -9,23 +9,28 @@ namespace Ui {
 class TfrmZorvUserMain;
 }
 
+class Connection;
 class ContactController;
 class ExerciseSelection;
+class QLabel;
 class LoginController;
 class PracticeRecords;
 class QtMp3Player;
 class SingleInstanceMarker;
+struct LocalStorage;
 
-// The main window: owns the connection, the sound player and the session, carries
-// the login, code, statistics and contact boxes and wires what one box's events mean
-// for the others, and reads the configuration when it is first shown.
+// The main window: owns the sound player and the session, carries the login, code,
+// statistics and contact boxes and wires what one box's events mean for the others.
+// When it is first shown it reports what the start-up's configuration and connection
+// found (and starts them, unless the start-up already has).
 class TfrmZorvUserMain : public QWidget
 {
     Q_OBJECT
 public:
-    // localFolder: a folder for the single-instance marker and, below it in "data", the
-    // local data (tests use their own); empty for the user's standard places.
-    explicit TfrmZorvUserMain(QWidget* parent = nullptr, const QString& localFolder = {});
+    // db and connection: the program's connection and its start-up; local: what the
+    // run keeps on this computer (the main window takes the marker and the outbox).
+    TfrmZorvUserMain(Database& db, Connection& connection, LocalStorage local,
+                     QWidget* parent = nullptr);
     ~TfrmZorvUserMain() override;
 
     AppContext ctx;
@@ -33,15 +38,18 @@ public:
     LoginController& login() { return *m_login; }
     ExerciseSelection& exerciseSelection() { return *m_exercise; }
 
-    // Reads config.xml, opens the connection (up to 20 attempts) and finds the sound folder.
+    // Reports what config.xml held, lets the connection's tries (up to 20, aside from
+    // the window) go on and finds the sound folder.
     void FormShow();
     void ABtnBeendenClick();
     void PicQTXClick();
     void AdvGDIPPicture1Click();
 
     static constexpr int MaxConnectAttempts = 20;
-    // Failed attempts of the last connection loop, and whether the program was told to end.
-    int failedConnectAttempts() const { return m_failedAttempts; }
+    // Failed tries of the start-up's connection, whether they still run, and whether the
+    // program was told to end.
+    int failedConnectAttempts() const;
+    bool connecting() const;
     bool terminationRequested() const { return m_terminationRequested; }
     // Whether showing the window for the first time runs FormShow (tests turn it off).
     void setRunFormShowOnFirstShow(bool run) { m_runFormShowOnShow = run; }
@@ -52,15 +60,21 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void FormCreate(const QString& localFolder);
+    void FormCreate(LocalStorage local);
     // What the login, code and contact boxes tell each other, through this window.
     void wireBoxes();
     void terminateApplication();
-    void connectDatabase();
+    // The start-up's tries have ended.
+    void connected(bool open);
+    // Tells the pupil that a click waits for the connection.
+    void holdWhileConnecting();
+    void showConnectingNotice();
     // Tells the user, once per run, that practice records are not kept locally.
     void reportLocalDataProblem(const QString& problem);
 
     Ui::TfrmZorvUserMain* ui;
+    Connection& m_connection;
+    QLabel* m_connectingNotice = nullptr;
     std::unique_ptr<SingleInstanceMarker> m_marker;
     QtMp3Player* m_player = nullptr;
     LoginController* m_login = nullptr;
@@ -71,7 +85,7 @@ private:
     bool m_runFormShowOnShow = true;
     bool m_terminationRequested = false;
     bool m_localDataProblemShown = false;
-    int m_failedAttempts = 0;
+    bool m_connectionSettled = false;
 };
 
 extern TfrmZorvUserMain* frmZorvUserMain;

@@ -4,7 +4,7 @@
 
 #include "common/Pictures.h"
 
-TfrmZorvUserSplash* frmZorvUserSplash = nullptr;
+OnFirstUse<TfrmZorvUserSplash> frmZorvUserSplash;
 
 TfrmZorvUserSplash::TfrmZorvUserSplash(QWidget* parent)
     : QDialog(parent), ui(new Ui::TfrmZorvUserSplash)

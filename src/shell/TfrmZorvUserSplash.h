@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/OnFirstUse.h"
+
 #include <QDialog>
 
 namespace Ui {
@@ -21,4 +23,5 @@ private:
     Ui::TfrmZorvUserSplash* ui;
 };
 
-extern TfrmZorvUserSplash* frmZorvUserSplash;
+// Made on first use, as a dialog of the main window.
+extern OnFirstUse<TfrmZorvUserSplash> frmZorvUserSplash;

@@ -11,7 +11,7 @@
 #include <QScreen>
 #include <QShowEvent>
 
-TfrmZorvUserStatistic* frmZorvUserStatistic = nullptr;
+OnFirstUse<TfrmZorvUserStatistic> frmZorvUserStatistic;
 
 namespace {
 

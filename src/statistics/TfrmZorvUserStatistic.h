@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/OnFirstUse.h"
+
 #include "statistics/StatisticsStore.h"
 
 #include <QDate>
@@ -55,4 +57,5 @@ private:
     std::array<int, 3> m_chartSeries{};
 };
 
-extern TfrmZorvUserStatistic* frmZorvUserStatistic;
+// Made on first use, as a dialog of the main window.
+extern OnFirstUse<TfrmZorvUserStatistic> frmZorvUserStatistic;

@@ -8,7 +8,7 @@
 
 MainWindow::MainWindow(const ConnectionParams& db, const QString& markerFolder,
                        const QString& verifyBaseUrl)
-    : windows(std::make_unique<Windows>(markerFolder))
+    : startup(std::make_unique<Startup>(markerFolder))
 {
     main().setRunFormShowOnFirstShow(false);
     main().ctx.ZConn.setParams(db);

@@ -17,8 +17,8 @@ struct MainWindow
                const QString& verifyBaseUrl = {});
     ~MainWindow();
 
-    std::unique_ptr<Windows> windows;
-    TfrmZorvUserMain& main() { return windows->main(); }
+    std::unique_ptr<Startup> startup;
+    TfrmZorvUserMain& main() { return startup->mainWindow(); }
     Session& session() { return main().ctx.session; }
     LoginController& login();
     // Types both entries (replacing what was there) and clicks Login.

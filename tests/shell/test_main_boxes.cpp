@@ -41,11 +41,11 @@ private:
     std::unique_ptr<TestDatabase> m_db;
     QTemporaryDir m_markers;
     std::unique_ptr<RecordingMessages> m_messages;
-    std::unique_ptr<Windows> m_windows;
+    std::unique_ptr<Startup> m_startup;
     std::unique_ptr<MainControls> ui;
     int m_openings = 0;
 
-    TfrmZorvUserMain& main() { return m_windows->main(); }
+    TfrmZorvUserMain& main() { return m_startup->mainWindow(); }
 
     void logIn(const QString& user, const QString& password)
     {
@@ -85,7 +85,7 @@ private slots:
         m_db->clear();
         m_db->run(QString::fromUtf8(Fixture));
         m_messages = std::make_unique<RecordingMessages>();
-        m_windows = std::make_unique<Windows>(m_markers.path());
+        m_startup = std::make_unique<Startup>(m_markers.path());
         main().setRunFormShowOnFirstShow(false);
         main().ctx.ZConn.setParams(m_db->params());
         ui = MainControls::of(main());
@@ -98,7 +98,7 @@ private slots:
     void cleanup()
     {
         ui.reset();
-        m_windows.reset();
+        m_startup.reset();
         m_messages.reset();
     }
 

@@ -68,17 +68,19 @@ private:
     // Runs FormShow of a fresh main window whose program folder is `folder`.
     struct Started
     {
-        std::unique_ptr<Windows> windows;
-        TfrmZorvUserMain& main() { return windows->main(); }
+        std::unique_ptr<Startup> startup;
+        TfrmZorvUserMain& main() { return startup->mainWindow(); }
     };
     Started start(const QTemporaryDir& folder)
     {
-        Started s{std::make_unique<Windows>(m_markers.path())};
+        Started s{std::make_unique<Startup>(m_markers.path())};
         s.main().setRunFormShowOnFirstShow(false);
         s.main().ctx.session.strDataPath = folder.path() + u'/';
         s.main().show();
         QApplication::setActiveWindow(&s.main());
         s.main().FormShow();
+        // The connection's tries run aside from the window; each case looks at their end.
+        QTest::qWaitFor([&s] { return !s.main().connecting(); }, 120000);
         return s;
     }
 
@@ -152,8 +154,8 @@ private slots:
     {
         RecordingMessages messages;
         auto folder = programFolder("<config><DBHost>");
-        Windows windows(m_markers.path());
-        TfrmZorvUserMain& main = windows.main();
+        Startup startup(m_markers.path());
+        TfrmZorvUserMain& main = startup.mainWindow();
         main.ctx.session.strDataPath = folder->path() + u'/';
         QVERIFY_THROWS_EXCEPTION(XmlError, main.FormShow());
         QVERIFY(!main.terminationRequested());
@@ -231,8 +233,8 @@ private slots:
         SingleInstanceMarker first(QStringLiteral("ZV_LT-Trainer"), m_markers.path());
         QVERIFY(!first.alreadyExists());
         RecordingMessages messages;
-        Windows second(m_markers.path());
-        second.main().setRunFormShowOnFirstShow(false);
+        Startup second(m_markers.path());
+        second.mainWindow().setRunFormShowOnFirstShow(false);
         QCOMPARE(messages.shown.size(), 1);
         QCOMPARE(messages.shown.first().kind, MessageKind::Warning);
         QCOMPARE(messages.shown.first().text,
@@ -240,8 +242,8 @@ private slots:
                      "Fehler: 0x00000010\n\rMeldung: Der ZV_Trainer ist bereits aktiv!\n\r\n\r"
                      "Sie können maximal eine Instanz dieser Anwendung auf Ihrem Rechner "
                      "verwenden.\n\rDiese Instanz wird nach dem Ladevorgang automatisch beendet."));
-        second.main().show();
-        QTRY_VERIFY(!second.main().isVisible());
+        second.mainWindow().show();
+        QTRY_VERIFY(!second.mainWindow().isVisible());
     }
 
     void anUnsafeMarkerIsReportedAndKeepsNoLocalData()
@@ -250,17 +252,17 @@ private slots:
         QVERIFY(QFile::link(folder.filePath(QStringLiteral("planted")),
                             folder.filePath(QStringLiteral("ZV_LT-Trainer.lock"))));
         RecordingMessages messages;
-        Windows windows(folder.path());
+        Startup startup(folder.path());
         QCOMPARE(messages.shown.size(), 1);
         QCOMPARE(messages.shown.first().kind, MessageKind::Warning);
         QVERIFY(messages.shown.first().text.contains(QStringLiteral("ZV_LT-Trainer.lock")));
-        QVERIFY(windows.main().ctx.localData.isEmpty());
+        QVERIFY(startup.mainWindow().ctx.localData.isEmpty());
         QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("planted"))));
 
         // The first instance keeps a private data folder of this computer.
         RecordingMessages quiet;
-        Windows first(m_markers.path());
-        const QString data = first.main().ctx.localData;
+        Startup first(m_markers.path());
+        const QString data = first.mainWindow().ctx.localData;
         QVERIFY(data.startsWith(m_markers.path() + QStringLiteral("/data/lingotak/")));
         QCOMPARE(QFileInfo(data).permissions() & (QFile::ReadOther | QFile::ReadGroup),
                  QFile::Permissions());
@@ -269,9 +271,9 @@ private slots:
 
     void mainPanelIsCentredOnTheFirstScreen()
     {
-        Windows windows(m_markers.path());
+        Startup startup(m_markers.path());
         const QSize screen = QGuiApplication::screens().first()->geometry().size();
-        auto ui = MainControls::of(windows.main());
+        auto ui = MainControls::of(startup.mainWindow());
         QCOMPARE(ui->GrpBoxHimmel->size(), screen);
         QCOMPARE(ui->JvgGrpBoxMain->size(), QSize(1024, 768));
         QCOMPARE(ui->JvgGrpBoxMain->pos(),
@@ -294,10 +296,11 @@ private slots:
     {
         QFETCH(QString, how);
         QFETCH(int, result);
-        Windows windows(m_markers.path());
-        windows.main().setRunFormShowOnFirstShow(false);
-        windows.main().show();
-        auto* about = windows.main().findChild<QDialog*>(QStringLiteral("TfrmZorvUserSplash"));
+        Startup startup(m_markers.path());
+        startup.mainWindow().setRunFormShowOnFirstShow(false);
+        startup.mainWindow().show();
+        auto* about =
+            startup.mainWindow().findChild<QDialog*>(QStringLiteral("TfrmZorvUserSplash"));
         QVERIFY(about);
         QCOMPARE(about->windowTitle(), QStringLiteral("Info"));
         int answered = -1;
@@ -317,7 +320,7 @@ private slots:
         });
         connect(about, &QDialog::finished, [&](int r) { answered = r; });
         answer.start(20);
-        QTest::mouseClick(MainControls(windows.main()).PicQTX, Qt::LeftButton);
+        QTest::mouseClick(MainControls(startup.mainWindow()).PicQTX, Qt::LeftButton);
         QCOMPARE(answered, result);
         QVERIFY(!about->isVisible());
     }

@@ -29,8 +29,8 @@ private slots:
         Fixture::load(db);
         RecordingMessages messages;
         QTemporaryDir markers;
-        Windows windows(markers.path());
-        TfrmZorvUserMain& main = windows.main();
+        Startup startup(markers.path());
+        TfrmZorvUserMain& main = startup.mainWindow();
         main.setRunFormShowOnFirstShow(false);
         main.ctx.ZConn.setParams(db.params());
         Session& session = main.ctx.session;
@@ -47,8 +47,15 @@ private slots:
         QString shownName;
         QDate shownDay;
         QList<QPointF> stage1;
+        // Looks once the window is up and its statements have answered: a slow answer
+        // lets timers run inside the statement's wait.
+        QTimer look;
         const auto lookThenClose = [&] {
-            QTimer::singleShot(0, frmZorvUserStatistic, [&] {
+            look.disconnect();
+            connect(&look, &QTimer::timeout, frmZorvUserStatistic, [&] {
+                if (!frmZorvUserStatistic->isVisible() || main.ctx.ZConn.isBusy())
+                    return;
+                look.stop();
                 wasModal = frmZorvUserStatistic->isVisible() && frmZorvUserStatistic->isModal();
                 shownName =
                     frmZorvUserStatistic->findChild<QLabel*>(QStringLiteral("lblCurrentUser"))
@@ -59,6 +66,7 @@ private slots:
                 day->setDate(Day1);
                 frmZorvUserStatistic->reject();
             });
+            look.start(0);
         };
 
         for (int opening = 0; opening < 2; ++opening) {
