@@ -33,6 +33,7 @@
 #include "passwords/Passwords.h"
 #include "shell/AppContext.h"
 #include "statistics/StatisticsStore.h"
+#include "store/Database.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -276,7 +277,8 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
                                  int warmRounds, QStringList& order, QString& settings,
                                  const std::pair<QString, QString>& programLogin = {})
 {
-    AppContext ctx;
+    Database connection;
+    AppContext ctx(connection);
     ConnectionParams programParams = params;
     if (!programLogin.first.isEmpty()) {
         programParams.user = programLogin.first;
