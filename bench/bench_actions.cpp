@@ -4,25 +4,36 @@
 // bare Qt window. Prints the tables and writes them to the results file.
 //
 //   bench_actions --set NAME=DATABASE ... --sample NAME=FILE ... [--pupils N]
+//                 [--warm-rounds R] [--cold-note TEXT]
 //                 [--startup BUILD_DIR --sound-dir DIR] [--results FILE]
 //
 // A sample file (made by bench/run before the server restart, so the sampling warms
 // nothing) has one pupil per line: id, user name, password, one of the pupil's
 // practice days, all separated by tabs.
 //
+// The program's path is the shipped one: the progress records go through
+// PracticeRecords and an outbox file on disk (two synced SQLite commits each), as the
+// trainer writes them.
+//
 // Cold: the first time an action runs for a pupil, right after the server started
-// with empty buffers (the operating system's page cache is not emptied). Half of the
-// pupils run the program first, the other half the ideal, so each gets its cold
-// times from pupils the other has not touched. Warm: the same action repeated at once.
+// with empty buffers (bench/run empties the operating system's page cache too, and
+// says so with --cold-note). Half of the pupils run the program first, the other half
+// the ideal, so each gets its cold times from pupils the other has not touched. Warm:
+// the same action repeated at once, R rounds per pupil, program and ideal taking
+// turns at going first. A p99 is shown only over at least 1,000 samples; the 1-minute
+// load average is taken with every sample and shown next to each figure.
 #include "accounts/AccountStore.h"
 #include "accounts/SessionStart.h"
 #include "common/MessageService.h"
 #include "common/libZorv.h"
 #include "exercise/ExerciseStore.h"
+#include "exercise/Outbox.h"
+#include "exercise/PracticeRecords.h"
 #include "exercise/libZorvUser.h"
 #include "passwords/Passwords.h"
 #include "shell/AppContext.h"
 #include "statistics/StatisticsStore.h"
+#include "store/Database.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -36,6 +47,7 @@
 #include <QTextStream>
 #include <QThread>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <libpq-fe.h>
@@ -50,9 +62,12 @@ namespace {
 
 struct Stats
 {
-    double median = 0, p95 = 0, p99 = 0;
+    double median = 0, p25 = 0, p75 = 0, p95 = 0, p99 = 0, max = 0;
     int n = 0;
 };
+
+// A p99 needs this many samples; below it the largest few samples decide it.
+constexpr int SamplesForP99 = 1000;
 
 Stats stats(std::vector<double> ms)
 {
@@ -62,8 +77,11 @@ Stats stats(std::vector<double> ms)
     std::sort(ms.begin(), ms.end());
     auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * double(ms.size())))]; };
     s.median = at(0.5);
+    s.p25 = at(0.25);
+    s.p75 = at(0.75);
     s.p95 = at(0.95);
     s.p99 = at(0.99);
+    s.max = ms.back();
     s.n = int(ms.size());
     return s;
 }
@@ -203,7 +221,19 @@ struct Action
 struct Times
 {
     std::vector<double> programCold, programWarm, idealCold, idealWarm;
+    std::vector<double> load; // the 1-minute load average at each sample
+    // Warm rounds: of each pair of program and ideal for the same pupil, taken one
+    // right after the other, how many times the program was the slower.
+    int pairs = 0, programSlower = 0;
 };
+
+double loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return f.readAll().split(' ').value(0).toDouble();
+}
 
 class Silent : public MessageService
 {
@@ -244,10 +274,11 @@ std::vector<Pupil> readSample(const QString& file)
 // The program's statements run as programLogin when it is set (the pupils' login,
 // bound by the server's row-level rules), else as the owner, whom they do not bind.
 std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vector<Pupil>& pupils,
-                                 QStringList& order, QString& settings,
+                                 int warmRounds, QStringList& order, QString& settings,
                                  const std::pair<QString, QString>& programLogin = {})
 {
-    AppContext ctx;
+    Database connection;
+    AppContext ctx(connection);
     ConnectionParams programParams = params;
     if (!programLogin.first.isEmpty()) {
         programParams.user = programLogin.first;
@@ -269,8 +300,18 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
     StatisticsStore statistics(ctx.ZConn);
     SessionStart session(ctx.ZConn, ctx.session, ctx.settings, ctx.localData);
     session.setVerifyTimeout(50);
-    // Without an outbox, as the client writes when it has no local data folder.
-    const RecordRoute recorder{ctx.session, ctx.ZConn};
+    // The shipped path: every record queued in an outbox file on disk, then sent.
+    QTemporaryDir outboxDir;
+    if (!outboxDir.isValid())
+        die(QStringLiteral("cannot make a folder for the outbox"));
+    PracticeRecords records(ctx.ZConn, std::make_unique<Outbox>(Outbox::fileIn(outboxDir.path())));
+    const RecordRoute recorder{ctx.session, ctx.ZConn, &records};
+    // A record that waits in the outbox was not written: the timing would be wrong.
+    auto sent = [&](const char* what) {
+        if (records.hasPending())
+            die(QStringLiteral("a %1 record was left in the outbox")
+                    .arg(QString::fromLatin1(what)));
+    };
     int idealLogin = 0;    // the ideal's own login-history row
     int idealProgress = 0; // and progress row
     int exercise = 0;      // exercise of the current pupil's run
@@ -304,10 +345,14 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
                  die(QStringLiteral("session start refused"));
          },
          [&](const Pupil& p) {
+             // Every newer listing: the newest decides whether an update is compulsory,
+             // the oldest is the one offered. A version text that is no number is
+             // skipped, not an error.
              ideal.run(
                  "version",
-                 "SELECT version_id, necessary, download FROM version WHERE prg_name = 'Trainer' "
-                 "AND active AND version::integer > 3 ORDER BY version_id DESC LIMIT 1",
+                 "SELECT version_id, necessary, download FROM version WHERE prg_name = "
+                 "'Trainer' AND active AND (CASE WHEN version::text ~ '^\\s*[+-]?[0-9]+\\s*$' "
+                 "THEN version::text::numeric END) > 3 ORDER BY version_id DESC",
                  {});
              ideal.run(
                  "guard",
@@ -341,20 +386,23 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
              // done before, and the words.
              ideal.run("select",
                        "WITH ex AS (SELECT lesson_to_code_id FROM lesson_to_code WHERE code = $1 "
-                       "LIMIT 1), "
+                       "AND withdrawn_at IS NULL LIMIT 1), "
                        "upd AS (UPDATE usr_login_history SET lesson_to_code_id = (SELECT "
                        "lesson_to_code_id FROM ex) "
                        "        WHERE usr_login_id = $3) "
-                       "SELECT w.*, (SELECT exercise_done FROM usr_running_exercise "
+                       "SELECT w.*, EXISTS (SELECT FROM usr_running_exercise "
                        "             WHERE usr_data_id = $2 AND type_exercise_id = "
-                       "ex.lesson_to_code_id LIMIT 1) "
+                       "ex.lesson_to_code_id AND exercise_done) "
                        "FROM ex LEFT JOIN LATERAL (SELECT * FROM word_exercise "
                        "     WHERE lesson = ex.lesson_to_code_id ORDER BY word_exercise_id LIMIT "
                        "10) w ON true",
                        {codeOf(exercise).toUtf8(), num(p.id), num(ctx.session.usr_login_id)});
          }},
         {QStringLiteral("trainer start: progress row"),
-         [&](const Pupil&) { QorWorkStart(recorder, ctx.session.intCode); },
+         [&](const Pupil&) {
+             QorWorkStart(recorder, ctx.session.intCode);
+             sent("start");
+         },
          [&](const Pupil& p) {
              ideal.run(
                  "start",
@@ -367,7 +415,10 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
              idealProgress = 1;
          }},
         {QStringLiteral("stage end: progress row update"),
-         [&](const Pupil&) { QorWorkEnd(recorder, 10, 2); },
+         [&](const Pupil&) {
+             QorWorkEnd(recorder, 10, 2);
+             sent("stage end");
+         },
          [&](const Pupil& p) {
              ideal.run("end",
                        "UPDATE usr_running_exercise SET usr_login_id = $1, usr_data_id = $2, "
@@ -380,10 +431,10 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
          [&](const Pupil& p) {
              QList<WrongAnswer> answers;
              for (int i = 0; i < WrongAnswersPerRun; ++i)
-                 answers.append({QStringLiteral("falsch%1").arg(p.id),
-                                 QString::number((exercise - 1) * 10 + 1 + i),
-                                 QStringLiteral("3")});
+                 answers.append(
+                     {QStringLiteral("falsch%1").arg(p.id), (exercise - 1) * 10 + 1 + i, 3});
              QorWorkResults(recorder, exercise, answers);
+             sent("wrong answer");
          },
          [&](const Pupil& p) {
              ideal.run("wrong",
@@ -439,7 +490,9 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
                      "      FROM usr_running_login WHERE usr_data_id = $1 AND usr_login_id IN "
                      "        (SELECT usr_login_id FROM usr_running_exercise "
                      "         WHERE usr_data_id = $1 AND date_in BETWEEN $2 AND $3)) d "
-                     "LEFT JOIN word_exercise w USING (word_exercise_id)",
+                     "LEFT JOIN word_exercise w USING (word_exercise_id) "
+                     // The order the window's lists show.
+                     "ORDER BY d.exercise_level, d.usr_input, d.word_exercise_id",
                      {num(p.id), day(p.day.addMonths(-months)), day(p.day)});
              }});
     };
@@ -499,19 +552,36 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
         const bool programFirst = i % 2 == 0;
         for (const Action& a : actions) {
             Times& t = times[a.name];
-            // First run of each kind for this pupil, then one repeat of each.
+            auto program = [&](std::vector<double>& into) {
+                a.beforeProgram();
+                into.push_back(timed([&] { a.program(p); }));
+                t.load.push_back(loadAverage());
+            };
+            auto idealRun = [&](std::vector<double>& into) {
+                into.push_back(timed([&] { a.ideal(p); }));
+                t.load.push_back(loadAverage());
+            };
+            // First run of each kind for this pupil, then warm rounds in which program
+            // and ideal take turns at going first.
             if (programFirst) {
-                a.beforeProgram();
-                t.programCold.push_back(timed([&] { a.program(p); }));
-                t.idealWarm.push_back(timed([&] { a.ideal(p); }));
+                program(t.programCold);
+                idealRun(t.idealWarm);
             } else {
-                t.idealCold.push_back(timed([&] { a.ideal(p); }));
-                a.beforeProgram();
-                t.programWarm.push_back(timed([&] { a.program(p); }));
+                idealRun(t.idealCold);
+                program(t.programWarm);
             }
-            a.beforeProgram();
-            t.programWarm.push_back(timed([&] { a.program(p); }));
-            t.idealWarm.push_back(timed([&] { a.ideal(p); }));
+            for (int round = 0; round < warmRounds; ++round) {
+                if ((round + int(i)) % 2 == 0) {
+                    program(t.programWarm);
+                    idealRun(t.idealWarm);
+                } else {
+                    idealRun(t.idealWarm);
+                    program(t.programWarm);
+                }
+                ++t.pairs;
+                if (t.programWarm.back() > t.idealWarm.back())
+                    ++t.programSlower;
+            }
         }
     }
     return times;
@@ -593,6 +663,11 @@ void startupAndMemory(const QString& buildDir, const ConnectionParams& params,
                soundDir + QStringLiteral("/Zorvik-LT/Sound/1_1.mp3"));
     env.insert(QStringLiteral("XDG_DATA_DIRS"), soundDir);
 
+    // The local data (marker, outbox) stays in the program's folder; an untimed first
+    // start makes it, so every timed start opens an existing outbox, as every start on
+    // a pupil's computer but the first does.
+    runChild(buildDir + QStringLiteral("/bench_startup_lingotak"), env);
+
     constexpr int Runs = 15;
     std::vector<double> appReady, bareReady, appPeak, barePeak, appLogin;
     for (int i = 0; i < Runs; ++i) {
@@ -636,6 +711,8 @@ int main(int argc, char** argv)
     QString buildDir, soundDir, results;
     std::pair<QString, QString> programLogin; // user, password; empty: the owner
     int maxPupils = 300;
+    int warmRounds = 3;
+    QString coldNote;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         const QString& key = args[i];
@@ -646,6 +723,10 @@ int main(int argc, char** argv)
             samples[value.section(u'=', 0, 0)] = value.section(u'=', 1);
         else if (key == u"--pupils")
             maxPupils = value.toInt();
+        else if (key == u"--warm-rounds")
+            warmRounds = value.toInt();
+        else if (key == u"--cold-note")
+            coldNote = value;
         else if (key == u"--startup")
             buildDir = value;
         else if (key == u"--sound-dir")
@@ -708,7 +789,7 @@ int main(int argc, char** argv)
         std::printf("timing set %s (%s) for %zu pupils\n", qPrintable(name), qPrintable(rows),
                     pupils.size());
         std::fflush(stdout);
-        bySet[name] = timeSet(p, pupils, order, settings, programLogin);
+        bySet[name] = timeSet(p, pupils, warmRounds, order, settings, programLogin);
         put(QStringLiteral("Set %1: %2; %3 random pupils; server %4.")
                 .arg(name, rows, QString::number(pupils.size()), settings));
     }
@@ -718,16 +799,35 @@ int main(int argc, char** argv)
 
     const QString small = sets.empty() ? QString() : sets.front().first;
     const QString large = sets.empty() ? QString() : sets.back().first;
+    const int cores = QThread::idealThreadCount();
+    put(QString());
+    put(QStringLiteral(
+            "How to read the tables: n is the number of samples of program and ideal; a p99 "
+            "is shown only over at least %1 samples. \"load\" is the 1-minute load average "
+            "while the row's samples were taken (lowest–highest); the bench itself keeps "
+            "about one process running, so above %2 (the cores and one) the machine was busy "
+            "with other work and the row's times and ratios are not the "
+            "program's. Warm, program and ideal ran one right after the other for the same "
+            "pupil; \"noise\" means that the program was the slower in about half of these "
+            "pairs (within what chance gives at 95 %), so the row shows no difference "
+            "between them; otherwise the share of pairs in which the program was the "
+            "slower is given.")
+            .arg(SamplesForP99)
+            .arg(cores + 1));
     for (const bool warm : {true, false}) {
         put(QString());
         put(warm ? QStringLiteral("## Warm: the action repeated at once (ms)")
                  : QStringLiteral(
                        "## Cold: the first run for a pupil after the server started (ms)"));
+        if (!warm && !coldNote.isEmpty()) {
+            put(QString());
+            put(coldNote);
+        }
         put(QString());
         put(QStringLiteral(
-            "| action | set | program median / p95 / p99 | ideal median / p95 / p99 | "
-            "program/ideal | large/small |"));
-        put(QStringLiteral("|---|---|---:|---:|---:|---:|"));
+            "| action | set | n | program median / p95 / p99 | ideal median / p95 / p99 | "
+            "program/ideal median | p99 | load | verdict | large/small |"));
+        put(QStringLiteral("|---|---|---:|---:|---:|---:|---:|---:|---|---:|"));
         for (const QString& action : order) {
             for (const auto& [name, database] : sets) {
                 const Times& t = bySet[name][action];
@@ -738,9 +838,36 @@ int main(int argc, char** argv)
                     const Times& s = bySet[small][action];
                     scale = ratio(pr.median, stats(warm ? s.programWarm : s.programCold).median);
                 }
-                put(QStringLiteral("| %1 | %2 | %3 / %4 / %5 | %6 / %7 / %8 | %9 | %10 |")
-                        .arg(action, name, ms3(pr.median), ms3(pr.p95), ms3(pr.p99), ms3(id.median),
-                             ms3(id.p95), ms3(id.p99), ratio(pr.median, id.median), scale));
+                const bool p99 = pr.n >= SamplesForP99 && id.n >= SamplesForP99;
+                const auto p99Of = [&](const Stats& st) {
+                    return p99 ? ms3(st.p99) : QStringLiteral("–");
+                };
+                const double lowLoad =
+                    t.load.empty() ? 0 : *std::min_element(t.load.begin(), t.load.end());
+                const double highLoad =
+                    t.load.empty() ? 0 : *std::max_element(t.load.begin(), t.load.end());
+                QStringList verdict;
+                // A sign test over the warm pairs: with no true difference the
+                // program is the slower in half of them, give or take 1.96 standard
+                // deviations (5 % chance of calling noise a difference).
+                if (warm && t.pairs > 0) {
+                    const double share = double(t.programSlower) / t.pairs;
+                    if (std::abs(share - 0.5) <= 1.96 * 0.5 / std::sqrt(double(t.pairs)))
+                        verdict << QStringLiteral("noise");
+                    else
+                        verdict << QStringLiteral("program slower in %1 % of pairs")
+                                       .arg(qRound(share * 100));
+                }
+                if (highLoad > cores + 1)
+                    verdict << QStringLiteral("busy");
+                put(QStringLiteral("| %1 | %2 | %3 | %4 / %5 / %6 | %7 / %8 / %9 | %10 | %11 | "
+                                   "%12–%13 | %14 | %15 |")
+                        .arg(action, name, QStringLiteral("%1/%2").arg(pr.n).arg(id.n),
+                             ms3(pr.median), ms3(pr.p95), p99Of(pr), ms3(id.median), ms3(id.p95),
+                             p99Of(id), ratio(pr.median, id.median))
+                        .arg(p99 ? ratio(pr.p99, id.p99) : QStringLiteral("–"),
+                             QString::number(lowLoad, 'f', 1), QString::number(highLoad, 'f', 1),
+                             verdict.join(QStringLiteral(", ")), scale));
             }
         }
     }

@@ -35,7 +35,8 @@ LT_PG_BIN=/usr/lib/postgresql/$LT_PG_VERSION/bin
 # lingotak-admin speaks and encodes its sounds with the eSpeak NG and LAME
 # libraries, and its tests decode them with mpg123; SQLite keeps the practice
 # records on the pupil's computer until the database has them.
-# PgBouncer stands between the program and the server in the pooler tests.
+# PgBouncer stands between the program and the server in the pooler tests and in
+# bench/load.
 LT_PACKAGES=(
     cmake g++ make pkg-config ccache
     qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-multimedia-dev qt6-svg-dev

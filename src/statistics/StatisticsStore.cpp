@@ -81,9 +81,12 @@ std::array<QList<WrongWord>, 3> StatisticsStore::wrongWords(int userId, QDate fi
             "LEFT JOIN word_exercise w ON w.word_exercise_id = pairs.word_exercise_id "
             "ORDER BY pairs.exercise_level, pairs.usr_input, pairs.word_exercise_id"),
         {userId, userId, first, last});
+    // Five years of a diligent pupil are tens of thousands of lines: the columns are
+    // read by their place in the statement above, not looked up by name in each line.
     std::array<QList<WrongWord>, 3> stages;
-    for (; !rows.atEnd(); rows.next())
-        stages[rows.integer(QStringLiteral("exercise_level")) - 1].append(
-            {rows.text(QStringLiteral("usr_input")), rows.text(QStringLiteral("word_english"))});
+    for (; !rows.atEnd(); rows.next()) {
+        const int stage = rows.valueAt(0).toInt();
+        stages[stage - 1].append({rows.valueAt(1).toString(), rows.valueAt(2).toString()});
+    }
     return stages;
 }

@@ -28,11 +28,6 @@ struct WrongAnswer
         : input(std::move(typed)), wordId(word), stage(atStage)
     {
     }
-    // The word and the stage as decimal text, as the benchmark of the actions gives them.
-    WrongAnswer(QString typed, const QString& word, const QString& atStage)
-        : WrongAnswer(std::move(typed), word.toInt(), atStage.toInt())
-    {
-    }
 };
 
 enum class Verdict
