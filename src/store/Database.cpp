@@ -20,8 +20,10 @@ namespace {
 // up to the longest, each a random part of its step.
 constexpr int FirstPauseMs = 50;
 constexpr int LongestPauseMs = 1000;
-// The last try is made no later than this before the deadline.
-constexpr int LastTryMs = 100;
+// The last try is made no later than this before the server is asked to stop an
+// overlong statement (cancelLeadMs before the deadline), so that it has time to
+// connect and to be answered.
+constexpr int LastTryMs = 300;
 // Before connecting again after the program gave up a link, so that clients that
 // lost their links together do not all come back at once; growing while links keep
 // failing.
@@ -206,7 +208,8 @@ Rows Database::run(const SqlStatement& s, Repeat repeat)
     // Waits before the next try; false when the deadline comes first. The last try
     // comes a little before the deadline rather than not at all.
     auto pauseBeforeRetry = [&] {
-        const qint64 pauseMs = qMin<qint64>(pauses.next(), deadline.remainingTime() - LastTryMs);
+        const qint64 pauseMs = qMin<qint64>(
+            pauses.next(), deadline.remainingTime() - cancelLeadMs(timeoutSeconds) - LastTryMs);
         if (pauseMs < 0)
             return false;
         idleUntil(QDeadlineTimer(pauseMs));
