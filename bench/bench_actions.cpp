@@ -365,8 +365,8 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
                  "WITH r AS (INSERT INTO usr_login_history (usr_data_id, login_time, login_date, "
                  "active, ip_adress, logout_time) VALUES ($1, $2::timestamp, $2::timestamp, false, "
                  "'0.0.0.0', $2::timestamp) RETURNING usr_login_id) "
-                 "INSERT INTO write_receipt (receipt, row_id, written_at) "
-                 "SELECT gen_random_uuid(), usr_login_id, now() FROM r RETURNING row_id",
+                 "INSERT INTO write_receipt (receipt, row_id) "
+                 "SELECT gen_random_uuid(), usr_login_id FROM r RETURNING row_id",
 
                  {num(p.id), now()});
              idealLogin = 1; // the row's id is not needed below: the ideal updates by pupil
@@ -404,14 +404,13 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
              sent("start");
          },
          [&](const Pupil& p) {
-             ideal.run(
-                 "start",
-                 "WITH r AS (INSERT INTO usr_running_exercise (usr_login_id, usr_data_id, "
-                 "type_exercise_id, time_in, date_in) VALUES ($1, $2, $3, $4::timestamp, "
-                 "$4::timestamp) RETURNING usr_running_exercise_id) "
-                 "INSERT INTO write_receipt (receipt, row_id, written_at) "
-                 "SELECT gen_random_uuid(), usr_running_exercise_id, now() FROM r RETURNING row_id",
-                 {num(ctx.session.usr_login_id), num(p.id), num(exercise), now()});
+             ideal.run("start",
+                       "WITH r AS (INSERT INTO usr_running_exercise (usr_login_id, usr_data_id, "
+                       "type_exercise_id, time_in, date_in) VALUES ($1, $2, $3, $4::timestamp, "
+                       "$4::timestamp) RETURNING usr_running_exercise_id) "
+                       "INSERT INTO write_receipt (receipt, row_id) "
+                       "SELECT gen_random_uuid(), usr_running_exercise_id FROM r RETURNING row_id",
+                       {num(ctx.session.usr_login_id), num(p.id), num(exercise), now()});
              idealProgress = 1;
          }},
         {QStringLiteral("stage end: progress row update"),
@@ -442,8 +441,8 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
                        "exercise_level, type_exercise_id, usr_input, usr_data_id) "
                        "SELECT $1, w, 3, $2, $3, $4 FROM unnest($5::int[]) AS w "
                        "RETURNING usr_running_login_id) "
-                       "INSERT INTO write_receipt (receipt, row_id, written_at) "
-                       "SELECT gen_random_uuid(), usr_running_login_id, now() FROM r",
+                       "INSERT INTO write_receipt (receipt, row_id) "
+                       "SELECT gen_random_uuid(), usr_running_login_id FROM r",
                        {num(ctx.session.usr_login_id), num(exercise),
                         QByteArray("falsch") + num(p.id), num(p.id),
                         QStringLiteral("{%1,%2,%3}")
@@ -527,8 +526,8 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
                        "WITH r AS (INSERT INTO error_report (error_number, "
                        "error_description, is_user, user_id, error_time) "
                        "VALUES (100, $1, true, 1, $2::timestamp) RETURNING error_report_id) "
-                       "INSERT INTO write_receipt (receipt, row_id, written_at) "
-                       "SELECT gen_random_uuid(), error_report_id, now() FROM r",
+                       "INSERT INTO write_receipt (receipt, row_id) "
+                       "SELECT gen_random_uuid(), error_report_id FROM r",
                        {QByteArray("Sounddatei fehlt: ") + num(p.id) + "_2", now()});
          }});
     actions.push_back(

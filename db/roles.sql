@@ -20,8 +20,14 @@
 --
 -- Run it as a superuser: the password functions are written in PL/Python
 -- (an untrusted language), and the guard role takes over their ownership.
+--
+-- The whole file is one transaction: a run while pupils work never leaves a
+-- moment in which a grant or a row rule is missing, and a run that fails
+-- changes nothing. Row rules that are already there stay untouched, so a run
+-- takes no lock that would hold the pupils' statements.
 
-SET client_min_messages = warning;
+BEGIN;
+SET LOCAL client_min_messages = warning;
 
 -- Two runs at once (parallel test programs) may both find a role missing.
 DO $roles$
@@ -53,6 +59,27 @@ BEGIN
 END
 $connect$;
 GRANT USAGE ON SCHEMA public TO lingotak_client, lingotak_verify, lingotak_admin;
+
+-- Nothing a login makes may outlive its transaction or lie in another's way:
+-- no temporary tables, views or functions that a later statement on the same
+-- server connection (a pooler shares them) would find before the real ones, and
+-- no objects of its own in the public schema (granted to everyone before
+-- PostgreSQL 15).
+DO $temporary$
+BEGIN
+    EXECUTE format('REVOKE TEMPORARY ON DATABASE %I FROM PUBLIC', current_database());
+    EXECUTE format('REVOKE TEMPORARY ON DATABASE %I FROM lingotak_client, lingotak_verify, '
+                   'lingotak_admin', current_database());
+END
+$temporary$;
+REVOKE CREATE ON SCHEMA public FROM PUBLIC;
+
+-- Ending other sessions is for the teachers' tool (its own session, after a lost
+-- answer), never for the shared pupils' login.
+REVOKE EXECUTE ON FUNCTION pg_terminate_backend(integer, bigint), pg_cancel_backend(integer)
+    FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION pg_terminate_backend(integer, bigint), pg_cancel_backend(integer)
+    TO lingotak_admin;
 
 -- ---------------------------------------------------------------------------
 -- lingotak_client: the statements of the pupils' program, column by column.
@@ -109,10 +136,8 @@ GRANT INSERT (usr_login_id, usr_data_id, word_exercise_id, exercise_level,
               type_exercise_id, usr_input)
     ON usr_running_login TO lingotak_client;
 
--- Error log: written, never read back but for the new row's key (its receipt).
-GRANT SELECT (error_report_id) ON error_report TO lingotak_client;
-GRANT INSERT (error_number, error_description, is_user, user_id, error_time)
-    ON error_report TO lingotak_client;
+-- Error log: written through lt_log_error below, which keeps a flood from one
+-- connection in bounds; the table itself is closed.
 
 -- Receipts of the store's exactly-once inserts: a resent insert finds its
 -- receipt, and old receipts are pruned. The table is new; a database whose
@@ -121,8 +146,9 @@ DO $receipts$
 BEGIN
     IF to_regclass('write_receipt') IS NOT NULL THEN
         -- No client deletes or changes a receipt: pruning runs on the server
-        -- (lt_prune_receipts).
-        GRANT SELECT, INSERT ON write_receipt TO lingotak_client;
+        -- (lt_prune_receipts). The time of a receipt is the server's own.
+        GRANT SELECT ON write_receipt TO lingotak_client;
+        GRANT INSERT (receipt, row_id) ON write_receipt TO lingotak_client;
     END IF;
 END
 $receipts$;
@@ -142,6 +168,10 @@ GRANT SELECT, INSERT, UPDATE, DELETE
     ON usr_data, usr_login_history, version, veryfi, lesson_to_code, word_exercise,
        usr_running_exercise, usr_running_login, error_report
     TO lingotak_admin;
+-- The tool's changes serialise on rows of lt_admin_lock (SELECT ... FOR UPDATE),
+-- which no pupil can lock; the failed-login counts are cleared by a reset.
+GRANT SELECT, UPDATE ON lt_admin_lock TO lingotak_admin;
+GRANT SELECT, DELETE ON lt_login_throttle TO lingotak_admin;
 -- Rows with fixed ids move the key sequences past them (setval). Only the
 -- sequences of these tables: the database may hold other programs' too.
 DO $sequences$
@@ -176,23 +206,16 @@ $receipts$;
 --
 -- Every pupil's computer holds the password of the shared login, so that login
 -- alone must not reach any pupil's personal rows. The server checks the pupil's
--- own password in lt_login and answers with a claim: the pupil's usr_data_id
--- and the time of the check, signed with the key in lt_claim_key, which only
--- lingotak_guard can read. The program sends the claim with every statement
--- as the transaction-local setting lingotak.claim (set_config(..., true) in the
--- same transaction as the statement), so nothing rests on the server
--- connection's session state: a reconnect or a transaction pooler changes
--- nothing. Row-level policies let the shared login see and write only the
--- rows of the pupil whose claim came with the statement:
---   * a missing, malformed, forged or expired claim is refused with SQLSTATE
---     42501 (insufficient_privilege);
---   * a claim is good for 14 hours (a school day) for reading and for the
---     account and login rows; for practice records (progress and wrong
---     answers) it stays good for 400 days, as long as a record waits in a
---     pupil's outbox to be sent again, whoever logs in on that computer next.
--- The functions are SECURITY DEFINER with a fixed search_path and belong to
--- lingotak_guard; the policies call them through a sub-select, so each
--- statement checks its claim once, not once per row.
+-- own password (lt_login_check, then lt_login_answer) and answers with a claim
+-- (see lt_sign_claim below), signed with the key in lt_claim_key, which only
+-- lingotak_guard can read. The program sends the claim with every statement as
+-- the transaction-local setting lingotak.claim (set_config(..., true) in the same
+-- transaction as the statement), so nothing rests on the server connection's
+-- session state: a reconnect or a transaction pooler changes nothing. Row-level
+-- policies let the shared login see and write only the rows of the pupil whose
+-- claim came with the statement. The functions are SECURITY DEFINER with a fixed
+-- search_path and belong to lingotak_guard; the policies call them through a
+-- sub-select, so each statement checks its claim once, not once per row.
 -- ---------------------------------------------------------------------------
 
 -- Argon2id on the server, for hashes in libsodium's format ("$argon2id$..."),
@@ -242,11 +265,27 @@ BEGIN
 END
 $fn$;
 
-CREATE OR REPLACE FUNCTION lt_make_claim(pupil integer) RETURNS text
+-- Claims. "v2.<kind>.<pupil>.<login>.<generation>.<end>.<signature>":
+--   kind f  the claim of a password check, good for everything the pupil may do
+--           until its end, a school day (14 hours) after the check;
+--   kind r  the claim of one run's practice records (outbox, login note): adds
+--           that pupil's progress and wrong-answer rows, changes and reads only
+--           the rows of its own run (login), and closes that run's login row;
+--           good for 400 days, as long as a record waits to be sent again.
+-- The generation is the account's claim_generation: a new password, a reset or a
+-- deactivation moves it on, and with it every older claim of the account ends; a
+-- new key in lt_claim_key ends all claims at once. The end is fixed when the claim
+-- is made: no renewal carries a claim past it.
+CREATE OR REPLACE FUNCTION lt_sign_claim(kind text, pupil integer, login integer,
+                                         ends timestamptz)
+    RETURNS text
     LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public, pg_temp
 AS $fn$
 DECLARE
-    body text := 'v1.' || pupil || '.' || floor(extract(epoch FROM now()))::bigint;
+    body text := 'v2.' || kind || '.' || pupil || '.' || login || '.'
+                 || coalesce((SELECT u.claim_generation FROM usr_data u
+                              WHERE u.usr_data_id = pupil), 0)
+                 || '.' || floor(extract(epoch FROM ends))::bigint;
 BEGIN
     RETURN body || '.' || encode(hmac(convert_to(body, 'UTF8'),
                                       (SELECT k.key FROM lt_claim_key k WHERE k.id = 1),
@@ -254,96 +293,184 @@ BEGIN
 END
 $fn$;
 
--- The pupil of this statement's claim, if the claim is signed and at most
--- max_age old; raises insufficient_privilege otherwise.
-CREATE OR REPLACE FUNCTION lt_claimed_pupil(max_age interval) RETURNS integer
+-- The pupil and the login (0 for a claim of kind f) of this statement's claim.
+-- Raises insufficient_privilege (42501) for a missing, malformed or forged claim,
+-- and invalid_authorization_specification (28000) for one that has ended or was
+-- withdrawn: the program then asks the pupil to log in again.
+CREATE OR REPLACE FUNCTION lt_claim_scope(OUT pupil integer, OUT login integer)
     LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public, pg_temp
 AS $fn$
 DECLARE
     claim text := current_setting('lingotak.claim', true);
     parts text[];
-    issued timestamptz;
 BEGIN
     IF claim IS NULL OR claim = '' THEN
         RAISE EXCEPTION 'Die Anweisung kommt ohne Anmeldung eines Schülers'
             USING ERRCODE = 'insufficient_privilege';
     END IF;
     parts := string_to_array(claim, '.');
-    IF cardinality(parts) <> 4 OR parts[1] <> 'v1' OR parts[2] !~ '^[0-9]{1,9}$'
-            OR parts[3] !~ '^[0-9]{1,12}$' OR parts[4] !~ '^[0-9a-f]{64}$' THEN
+    IF cardinality(parts) <> 7 OR parts[1] <> 'v2' OR parts[2] NOT IN ('f', 'r')
+            OR parts[3] !~ '^[0-9]{1,9}$' OR parts[4] !~ '^[0-9]{1,9}$'
+            OR parts[5] !~ '^[0-9]{1,9}$' OR parts[6] !~ '^[0-9]{1,12}$'
+            OR parts[7] !~ '^[0-9a-f]{64}$'
+            OR (parts[2] = 'f') <> (parts[4] = '0') THEN
         RAISE EXCEPTION 'Die Anmeldung der Anweisung ist ungültig'
             USING ERRCODE = 'insufficient_privilege';
     END IF;
-    IF encode(hmac(convert_to(parts[1] || '.' || parts[2] || '.' || parts[3], 'UTF8'),
+    IF encode(hmac(convert_to(array_to_string(parts[1:6], '.'), 'UTF8'),
                    (SELECT k.key FROM lt_claim_key k WHERE k.id = 1), 'sha256'), 'hex')
-            <> parts[4] THEN
+            <> parts[7] THEN
         RAISE EXCEPTION 'Die Anmeldung der Anweisung ist ungültig'
             USING ERRCODE = 'insufficient_privilege';
     END IF;
-    issued := to_timestamp(parts[3]::bigint);
-    IF issued < now() - max_age OR issued > now() + interval '5 minutes' THEN
-        RAISE EXCEPTION 'Die Anmeldung ist abgelaufen; bitte neu anmelden'
-            USING ERRCODE = 'insufficient_privilege';
+    IF to_timestamp(parts[6]::bigint) <= now() THEN
+        RAISE EXCEPTION 'Die Anmeldung ist abgelaufen'
+            USING ERRCODE = 'invalid_authorization_specification';
     END IF;
-    RETURN parts[2]::integer;
+    -- An id without an account row counts as generation 0: the teachers' tools
+    -- issue claims for such ids, and the row rules admit only that id's own rows.
+    IF coalesce((SELECT u.claim_generation FROM usr_data u
+                 WHERE u.usr_data_id = parts[3]::integer), 0) <> parts[5]::integer THEN
+        RAISE EXCEPTION 'Die Anmeldung gilt nicht mehr'
+            USING ERRCODE = 'invalid_authorization_specification';
+    END IF;
+    pupil := parts[3]::integer;
+    login := parts[4]::integer;
 END
 $fn$;
 
--- The pupil for reading and for the account and login rows.
+-- The pupil for reading and for the account and login rows: a claim of kind f.
 CREATE OR REPLACE FUNCTION lt_pupil() RETURNS integer
-    LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp
-AS $fn$ SELECT lt_claimed_pupil(interval '14 hours') $fn$;
+    LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public, pg_temp
+AS $fn$
+DECLARE
+    scope record;
+BEGIN
+    SELECT * INTO scope FROM lt_claim_scope();
+    IF scope.login <> 0 THEN
+        RAISE EXCEPTION 'Diese Anmeldung gilt nur für Übungseinträge'
+            USING ERRCODE = 'insufficient_privilege';
+    END IF;
+    RETURN scope.pupil;
+END
+$fn$;
 
--- The pupil of a practice record, which may be sent long after its login.
+-- The pupil of a practice record: a claim of either kind.
 CREATE OR REPLACE FUNCTION lt_recording_pupil() RETURNS integer
     LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp
-AS $fn$ SELECT lt_claimed_pupil(interval '400 days') $fn$;
+AS $fn$ SELECT s.pupil FROM lt_claim_scope() s $fn$;
 
--- The login's password test. Looks at the accounts with exactly this user name,
--- lowest id first: 'unknown' when there is none, 'wrong_password' when no
--- account's password admits the entry, else 'admitted' with the id, names and
--- set-up flag of the account whose password matched, and its claim. A password
--- still stored in the clear is replaced by its hash in the same transaction.
-CREATE OR REPLACE FUNCTION lt_login(user_name text, password text)
+-- The run a claim of kind r is bound to; 0 for a claim of kind f, which reaches
+-- all of its pupil's rows.
+CREATE OR REPLACE FUNCTION lt_claim_login() RETURNS integer
+    LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp
+AS $fn$ SELECT s.login FROM lt_claim_scope() s $fn$;
+
+-- The login's password test, first half: checks the password of the accounts with
+-- exactly this user name (byte for byte, whatever the database's collation), lowest
+-- id first, counts a failure, and keeps the outcome under a ticket. Nothing in its
+-- answer tells how the check went: lt_login_answer hands the outcome out once this
+-- transaction has committed, and with it the count of a failed check. A password
+-- still stored in the clear is replaced by its hash.
+--
+-- After five failed checks of one account within 15 minutes, that account is
+-- checked at most once a minute; meanwhile the outcome is 'throttled'.
+CREATE OR REPLACE FUNCTION lt_login_check(user_name text, password text) RETURNS uuid
+    LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = public, pg_temp
+AS $fn$
+#variable_conflict use_column
+DECLARE
+    account record;
+    gate record;
+    found_any boolean := false;
+    throttled boolean := false;
+    result text;
+    admitted integer;
+    ticket uuid := gen_random_uuid();
+BEGIN
+    FOR account IN
+        SELECT u.usr_data_id AS id, u.usr_username AS name, u.usr_password AS stored
+        FROM usr_data u
+        WHERE u.usr_username = lt_login_check.user_name
+        ORDER BY u.usr_data_id
+    LOOP
+        -- A database that compares without regard to case finds other names too.
+        CONTINUE WHEN convert_to(account.name, 'UTF8')
+                      IS DISTINCT FROM convert_to(lt_login_check.user_name, 'UTF8');
+        found_any := true;
+        SELECT * INTO gate FROM lt_login_throttle t WHERE t.usr_data_id = account.id FOR UPDATE;
+        IF FOUND AND gate.failures >= 5 AND gate.first_failure > now() - interval '15 minutes'
+                AND gate.last_check > now() - interval '1 minute' THEN
+            throttled := true;
+            CONTINUE;
+        END IF;
+        IF lt_password_admits(account.stored, lt_login_check.password) THEN
+            IF account.stored NOT LIKE '$argon2%' THEN
+                UPDATE usr_data u SET usr_password = lt_argon2_hash(lt_login_check.password)
+                WHERE u.usr_data_id = account.id;
+            END IF;
+            DELETE FROM lt_login_throttle t WHERE t.usr_data_id = account.id;
+            admitted := account.id;
+            EXIT;
+        END IF;
+        INSERT INTO lt_login_throttle AS t (usr_data_id, failures, first_failure, last_check)
+        VALUES (account.id, 1, now(), now())
+        ON CONFLICT (usr_data_id) DO UPDATE
+        SET failures = CASE WHEN t.first_failure > now() - interval '15 minutes'
+                            THEN t.failures + 1 ELSE 1 END,
+            first_failure = CASE WHEN t.first_failure > now() - interval '15 minutes'
+                                 THEN t.first_failure ELSE now() END,
+            last_check = now();
+    END LOOP;
+    result := CASE WHEN admitted IS NOT NULL THEN 'admitted'
+                   WHEN throttled THEN 'throttled'
+                   WHEN found_any THEN 'wrong_password'
+                   ELSE 'unknown' END;
+    DELETE FROM lt_login_answer a WHERE a.made_at < now() - interval '10 minutes';
+    INSERT INTO lt_login_answer (ticket, checked_in, outcome, usr_data_id)
+    VALUES (ticket, pg_current_xact_id(), result, admitted);
+    RETURN ticket;
+END
+$fn$;
+
+-- The login's second half: the outcome of a committed check ('admitted',
+-- 'wrong_password', 'throttled' or 'unknown'), with the id, names and set-up flag
+-- of the admitted account and its claim; once per ticket. A check whose
+-- transaction is still open or was rolled back has no outcome.
+CREATE OR REPLACE FUNCTION lt_login_answer(ticket uuid)
     RETURNS TABLE (outcome text, usr_data_id integer, usr_firstname text,
                    usr_lastname text, change_pw boolean, claim text)
     LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = public, pg_temp
 AS $fn$
 #variable_conflict use_column
 DECLARE
-    account record;
-    found_any boolean := false;
+    answer record;
 BEGIN
-    FOR account IN
-        SELECT u.usr_data_id AS id, u.usr_username AS name, u.usr_password AS stored,
-               u.usr_firstname AS first_name, u.usr_lastname AS last_name,
-               coalesce(u.change_pw, false) AS awaiting
-        FROM usr_data u
-        WHERE u.usr_username = lt_login.user_name
-        ORDER BY u.usr_data_id
-    LOOP
-        -- A database that compares without regard to case finds other names too.
-        CONTINUE WHEN account.name IS DISTINCT FROM lt_login.user_name;
-        found_any := true;
-        IF lt_password_admits(account.stored, lt_login.password) THEN
-            IF account.stored NOT LIKE '$argon2%' THEN
-                UPDATE usr_data u SET usr_password = lt_argon2_hash(lt_login.password)
-                WHERE u.usr_data_id = account.id;
-            END IF;
-            RETURN QUERY SELECT 'admitted'::text, account.id, account.first_name,
-                                account.last_name, account.awaiting, lt_make_claim(account.id);
-            RETURN;
-        END IF;
-    END LOOP;
-    RETURN QUERY SELECT CASE WHEN found_any THEN 'wrong_password' ELSE 'unknown' END,
-                        NULL::integer, NULL::text, NULL::text, NULL::boolean, NULL::text;
+    DELETE FROM lt_login_answer a WHERE a.ticket = lt_login_answer.ticket
+    RETURNING a.checked_in, a.outcome, a.usr_data_id INTO answer;
+    IF NOT FOUND OR pg_xact_status(answer.checked_in) IS DISTINCT FROM 'committed' THEN
+        RAISE EXCEPTION 'Die Passwortprüfung ist nicht abgeschlossen'
+            USING ERRCODE = 'invalid_authorization_specification';
+    END IF;
+    IF answer.outcome <> 'admitted' THEN
+        RETURN QUERY SELECT answer.outcome, NULL::integer, NULL::text, NULL::text,
+                            NULL::boolean, NULL::text;
+        RETURN;
+    END IF;
+    RETURN QUERY
+        SELECT 'admitted'::text, u.usr_data_id, u.usr_firstname, u.usr_lastname,
+               coalesce(u.change_pw, false),
+               lt_sign_claim('f', u.usr_data_id, 0, now() + interval '14 hours')
+        FROM usr_data u WHERE u.usr_data_id = answer.usr_data_id;
 END
 $fn$;
 
--- The set-up form's change of the claimed pupil's own account: 'taken' when any
--- other account has this user name (set up or not, active or not), 'inactive'
--- when the pupil's account is not active, else 'saved'. Two set-ups of one
--- name at the same moment are serialised on the name.
+-- The set-up form's change of the claimed pupil's own account, only while it
+-- awaits set-up: 'taken' when another active account has this user name (as the
+-- database compares names), 'inactive' when the pupil's account is not active or
+-- no longer awaits set-up, 'empty' for an empty name or password, else 'saved'.
+-- Two set-ups of one name at the same moment are serialised on a row of
+-- lt_name_lock, which no login can lock itself.
 CREATE OR REPLACE FUNCTION lt_set_up_account(user_name text, password text,
                                              changed_at timestamp)
     RETURNS text
@@ -352,13 +479,20 @@ AS $fn$
 DECLARE
     me integer := lt_pupil();
 BEGIN
-    PERFORM pg_advisory_xact_lock(hashtextextended('lingotak.usr_username:' || user_name, 0));
-    IF EXISTS (SELECT FROM usr_data u
-               WHERE u.usr_username = lt_set_up_account.user_name AND u.usr_data_id <> me) THEN
-        RETURN 'taken';
-    END IF;
-    IF NOT EXISTS (SELECT FROM usr_data u WHERE u.usr_data_id = me AND u.active) THEN
+    IF NOT EXISTS (SELECT FROM usr_data u
+                   WHERE u.usr_data_id = me AND u.active AND coalesce(u.change_pw, false)) THEN
         RETURN 'inactive';
+    END IF;
+    IF coalesce(btrim(user_name), '') = '' OR coalesce(btrim(password), '') = '' THEN
+        RETURN 'empty';
+    END IF;
+    INSERT INTO lt_name_lock (name) VALUES (lt_set_up_account.user_name)
+    ON CONFLICT (name) DO NOTHING;
+    PERFORM FROM lt_name_lock l WHERE l.name = lt_set_up_account.user_name FOR UPDATE;
+    IF EXISTS (SELECT FROM usr_data u
+               WHERE u.usr_username = lt_set_up_account.user_name AND u.usr_data_id <> me
+                 AND u.active) THEN
+        RETURN 'taken';
     END IF;
     UPDATE usr_data u
     SET usr_username = lt_set_up_account.user_name,
@@ -380,28 +514,94 @@ BEGIN
 END
 $fn$;
 
--- A fresh claim for the pupil of a claim that is still good: a program that stays
--- open past a school day renews its claim while it runs.
+-- The claim of this statement once more, with the same end: kept for programs of
+-- earlier releases, which ask for it every hour.
 CREATE OR REPLACE FUNCTION lt_renew_claim() RETURNS text
     LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp
-AS $fn$ SELECT lt_make_claim(lt_pupil()) $fn$;
+AS $fn$
+    SELECT CASE WHEN lt_pupil() IS NOT NULL THEN current_setting('lingotak.claim', true) END
+$fn$;
+
+-- The claim of one run's practice records (kind r), for a login row of the pupil
+-- of this statement's claim of kind f.
+CREATE OR REPLACE FUNCTION lt_record_claim(login integer) RETURNS text
+    LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp
+AS $fn$ SELECT lt_sign_claim('r', lt_pupil(), login, now() + interval '400 days') $fn$;
 
 -- A claim for any pupil: for the teachers' tools and the tests, never the program.
 CREATE OR REPLACE FUNCTION lt_issue_claim(pupil integer) RETURNS text
     LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp
-AS $fn$ SELECT lt_make_claim(pupil) $fn$;
+AS $fn$ SELECT lt_sign_claim('f', pupil, 0, now() + interval '14 hours') $fn$;
+
+-- The error log of the pupils' program: at most 30 rows a minute from one server
+-- connection, and one more that says the rest were dropped. The receipt makes a
+-- resend after a lost answer find the first row. Returns the row's key, or 0 for
+-- a row dropped.
+CREATE OR REPLACE FUNCTION lt_log_error(receipt uuid, error_number integer,
+                                        error_description text, is_user boolean,
+                                        user_id integer, error_time timestamp)
+    RETURNS bigint
+    LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = public, pg_temp
+AS $fn$
+DECLARE
+    written integer;
+    key bigint;
+BEGIN
+    SELECT r.row_id INTO key FROM write_receipt r WHERE r.receipt = lt_log_error.receipt;
+    IF FOUND THEN
+        RETURN key;
+    END IF;
+    INSERT INTO lt_error_budget AS b (pid, minute, written)
+    VALUES (pg_backend_pid(), date_trunc('minute', now()), 1)
+    ON CONFLICT (pid) DO UPDATE
+    SET written = CASE WHEN b.minute = EXCLUDED.minute THEN b.written + 1 ELSE 1 END,
+        minute = EXCLUDED.minute
+    RETURNING b.written INTO written;
+    IF written > 31 THEN
+        RETURN 0;
+    END IF;
+    IF written = 31 THEN
+        INSERT INTO error_report (error_number, error_description, is_user, user_id, error_time)
+        VALUES (lt_log_error.error_number,
+                'Weitere Einträge dieser Verbindung wurden in dieser Minute verworfen',
+                lt_log_error.is_user, lt_log_error.user_id, lt_log_error.error_time);
+        RETURN 0;
+    END IF;
+    INSERT INTO error_report (error_number, error_description, is_user, user_id, error_time)
+    VALUES (lt_log_error.error_number, left(lt_log_error.error_description, 4000),
+            lt_log_error.is_user, lt_log_error.user_id, lt_log_error.error_time)
+    RETURNING error_report_id INTO key;
+    INSERT INTO write_receipt (receipt, row_id) VALUES (lt_log_error.receipt, key);
+    RETURN key;
+END
+$fn$;
+
+-- Whether the claim key is there, for lingotak-admin pruefen (the key itself stays
+-- with the guard).
+CREATE OR REPLACE FUNCTION lt_claim_key_ready() RETURNS boolean
+    LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp
+AS $fn$ SELECT EXISTS (SELECT FROM lt_claim_key k WHERE k.id = 1 AND length(k.key) >= 32) $fn$;
+
+-- Functions of an earlier release whose place the ones above took.
+DROP FUNCTION IF EXISTS lt_login(text, text);
+DROP FUNCTION IF EXISTS lt_claimed_pupil(interval);
+DROP FUNCTION IF EXISTS lt_make_claim(integer);
 
 DO $guard$
 DECLARE
     fn text;
 BEGIN
     FOREACH fn IN ARRAY ARRAY['lt_argon2_verify(text, text)', 'lt_argon2_hash(text)',
-                              'lt_password_admits(text, text)', 'lt_make_claim(integer)',
-                              'lt_claimed_pupil(interval)', 'lt_pupil()',
-                              'lt_recording_pupil()', 'lt_login(text, text)',
+                              'lt_password_admits(text, text)',
+                              'lt_sign_claim(text, integer, integer, timestamptz)',
+                              'lt_claim_scope()', 'lt_pupil()', 'lt_recording_pupil()',
+                              'lt_claim_login()', 'lt_login_check(text, text)',
+                              'lt_login_answer(uuid)',
                               'lt_set_up_account(text, text, timestamp)',
                               'lt_veryfi_ip(text)', 'lt_renew_claim()',
-                              'lt_issue_claim(integer)'] LOOP
+                              'lt_record_claim(integer)', 'lt_issue_claim(integer)',
+                              'lt_claim_key_ready()',
+                              'lt_log_error(uuid, integer, text, boolean, integer, timestamp)'] LOOP
         EXECUTE format('REVOKE ALL ON FUNCTION %s FROM PUBLIC', fn);
         -- The Python functions stay with the superuser who wrote them (an
         -- untrusted language); the rest belongs to the guard.
@@ -415,62 +615,102 @@ $guard$;
 GRANT SELECT ON lt_claim_key TO lingotak_guard;
 GRANT SELECT, UPDATE ON usr_data TO lingotak_guard;
 GRANT SELECT ON veryfi TO lingotak_guard;
+GRANT SELECT, INSERT, UPDATE, DELETE ON lt_login_throttle, lt_login_answer, lt_error_budget
+    TO lingotak_guard;
+GRANT SELECT, INSERT, UPDATE ON lt_name_lock TO lingotak_guard;
+GRANT SELECT, INSERT ON error_report, write_receipt TO lingotak_guard;
+DO $guard_sequences$
+DECLARE
+    seq text := pg_get_serial_sequence('error_report', 'error_report_id');
+BEGIN
+    IF seq IS NOT NULL THEN
+        EXECUTE format('GRANT USAGE ON SEQUENCE %s TO lingotak_guard', seq);
+    END IF;
+END
+$guard_sequences$;
 GRANT EXECUTE ON FUNCTION lt_argon2_verify(text, text), lt_argon2_hash(text),
-                          lt_password_admits(text, text), lt_make_claim(integer),
-                          lt_claimed_pupil(interval)
+                          lt_password_admits(text, text),
+                          lt_sign_claim(text, integer, integer, timestamptz), lt_claim_scope()
     TO lingotak_guard;
 
-GRANT EXECUTE ON FUNCTION lt_login(text, text), lt_set_up_account(text, text, timestamp),
-                          lt_veryfi_ip(text), lt_renew_claim(), lt_pupil(),
-                          lt_recording_pupil()
+GRANT EXECUTE ON FUNCTION lt_login_check(text, text), lt_login_answer(uuid),
+                          lt_set_up_account(text, text, timestamp),
+                          lt_veryfi_ip(text), lt_renew_claim(), lt_record_claim(integer),
+                          lt_pupil(), lt_recording_pupil(), lt_claim_login(),
+                          lt_log_error(uuid, integer, text, boolean, integer, timestamp)
     TO lingotak_client;
-GRANT EXECUTE ON FUNCTION lt_issue_claim(integer) TO lingotak_admin;
+GRANT EXECUTE ON FUNCTION lt_issue_claim(integer), lt_claim_key_ready() TO lingotak_admin;
 
--- The policies. A role that no policy names sees no rows; the table owner
--- (who runs schema.sql) is not bound by them.
+-- The row rules. A role that no rule names sees no rows; the table owner (who runs
+-- schema.sql) is not bound by them. A rule that is already there is left alone, so
+-- a run while pupils work takes no lock on their tables; a changed rule therefore
+-- gets a new name (the v2 in it), and rules of earlier names are dropped.
 DO $policies$
 DECLARE
-    tbl text;
+    wanted constant text[][] := ARRAY[
+        -- table, name, command, role, USING, WITH CHECK
+        ARRAY['usr_data', 'lt_admin_all', 'ALL', 'lingotak_admin', 'true', 'true'],
+        ARRAY['usr_data', 'lt_guard_all', 'ALL', 'lingotak_guard', 'true', 'true'],
+        ARRAY['usr_data', 'lt_v2_pupil_reads', 'SELECT', 'lingotak_client',
+              'usr_data_id = (SELECT lt_pupil())', ''],
+        ARRAY['usr_login_history', 'lt_admin_all', 'ALL', 'lingotak_admin', 'true', 'true'],
+        ARRAY['usr_login_history', 'lt_v2_pupil_reads', 'SELECT', 'lingotak_client',
+              'usr_data_id = (SELECT lt_recording_pupil()) AND ((SELECT lt_claim_login()) = 0 '
+              'OR usr_login_id = (SELECT lt_claim_login()))', ''],
+        ARRAY['usr_login_history', 'lt_v2_pupil_adds', 'INSERT', 'lingotak_client',
+              '', 'usr_data_id = (SELECT lt_pupil())'],
+        -- Only open rows change (the exercise code of the run, the logout record).
+        ARRAY['usr_login_history', 'lt_v2_pupil_changes', 'UPDATE', 'lingotak_client',
+              'usr_data_id = (SELECT lt_recording_pupil()) AND logout_time IS NULL AND '
+              '((SELECT lt_claim_login()) = 0 OR usr_login_id = (SELECT lt_claim_login()))',
+              'usr_data_id = (SELECT lt_recording_pupil())'],
+        ARRAY['usr_running_exercise', 'lt_admin_all', 'ALL', 'lingotak_admin', 'true', 'true'],
+        ARRAY['usr_running_exercise', 'lt_v2_pupil_reads', 'SELECT', 'lingotak_client',
+              'usr_data_id = (SELECT lt_recording_pupil()) AND ((SELECT lt_claim_login()) = 0 '
+              'OR usr_login_id = (SELECT lt_claim_login()))', ''],
+        ARRAY['usr_running_exercise', 'lt_v2_pupil_adds', 'INSERT', 'lingotak_client',
+              '', 'usr_data_id = (SELECT lt_recording_pupil())'],
+        ARRAY['usr_running_exercise', 'lt_v2_pupil_changes', 'UPDATE', 'lingotak_client',
+              'usr_data_id = (SELECT lt_recording_pupil()) AND ((SELECT lt_claim_login()) = 0 '
+              'OR usr_login_id = (SELECT lt_claim_login()))',
+              'usr_data_id = (SELECT lt_recording_pupil())'],
+        ARRAY['usr_running_login', 'lt_admin_all', 'ALL', 'lingotak_admin', 'true', 'true'],
+        ARRAY['usr_running_login', 'lt_v2_pupil_reads', 'SELECT', 'lingotak_client',
+              'usr_data_id = (SELECT lt_recording_pupil()) AND ((SELECT lt_claim_login()) = 0 '
+              'OR usr_login_id = (SELECT lt_claim_login()))', ''],
+        ARRAY['usr_running_login', 'lt_v2_pupil_adds', 'INSERT', 'lingotak_client',
+              '', 'usr_data_id = (SELECT lt_recording_pupil())']];
+    rule text[];
+    names text[] := ARRAY[]::text[];
+    stale record;
 BEGIN
-    FOREACH tbl IN ARRAY ARRAY['usr_data', 'usr_login_history', 'usr_running_exercise',
-                               'usr_running_login'] LOOP
-        EXECUTE format('ALTER TABLE %I ENABLE ROW LEVEL SECURITY', tbl);
-        EXECUTE format('DROP POLICY IF EXISTS lt_admin_all ON %I', tbl);
-        EXECUTE format('CREATE POLICY lt_admin_all ON %I TO lingotak_admin '
-                       'USING (true) WITH CHECK (true)', tbl);
-        EXECUTE format('DROP POLICY IF EXISTS lt_pupil_reads ON %I', tbl);
-        EXECUTE format('DROP POLICY IF EXISTS lt_pupil_adds ON %I', tbl);
-        EXECUTE format('DROP POLICY IF EXISTS lt_pupil_changes ON %I', tbl);
+    FOREACH rule SLICE 1 IN ARRAY wanted LOOP
+        names := names || (rule[1] || '/' || rule[2]);
+    END LOOP;
+    FOR stale IN
+        SELECT p.tablename, p.policyname FROM pg_policies p
+        WHERE p.schemaname = 'public'
+          AND p.tablename IN ('usr_data', 'usr_login_history', 'usr_running_exercise',
+                              'usr_running_login')
+          AND p.policyname LIKE 'lt\_%'
+          AND NOT (p.tablename || '/' || p.policyname = ANY (names))
+    LOOP
+        EXECUTE format('DROP POLICY %I ON %I', stale.policyname, stale.tablename);
+    END LOOP;
+    FOREACH rule SLICE 1 IN ARRAY wanted LOOP
+        IF NOT (SELECT c.relrowsecurity FROM pg_class c
+                WHERE c.oid = format('public.%I', rule[1])::regclass) THEN
+            EXECUTE format('ALTER TABLE %I ENABLE ROW LEVEL SECURITY', rule[1]);
+        END IF;
+        CONTINUE WHEN EXISTS (SELECT FROM pg_policies p
+                              WHERE p.schemaname = 'public' AND p.tablename = rule[1]
+                                AND p.policyname = rule[2]);
+        EXECUTE format('CREATE POLICY %I ON %I FOR %s TO %I', rule[2], rule[1], rule[3], rule[4])
+                || CASE WHEN rule[5] <> '' THEN ' USING (' || rule[5] || ')' ELSE '' END
+                || CASE WHEN rule[6] <> '' THEN ' WITH CHECK (' || rule[6] || ')' ELSE '' END;
     END LOOP;
 END
 $policies$;
-
-DROP POLICY IF EXISTS lt_guard_all ON usr_data;
-CREATE POLICY lt_guard_all ON usr_data TO lingotak_guard USING (true) WITH CHECK (true);
-CREATE POLICY lt_pupil_reads ON usr_data FOR SELECT TO lingotak_client
-    USING (usr_data_id = (SELECT lt_pupil()));
-
-CREATE POLICY lt_pupil_reads ON usr_login_history FOR SELECT TO lingotak_client
-    USING (usr_data_id = (SELECT lt_pupil()));
-CREATE POLICY lt_pupil_adds ON usr_login_history FOR INSERT TO lingotak_client
-    WITH CHECK (usr_data_id = (SELECT lt_pupil()));
--- Only open rows change (the exercise code of the run, the logout record).
-CREATE POLICY lt_pupil_changes ON usr_login_history FOR UPDATE TO lingotak_client
-    USING (usr_data_id = (SELECT lt_pupil()) AND logout_time IS NULL)
-    WITH CHECK (usr_data_id = (SELECT lt_pupil()));
-
-CREATE POLICY lt_pupil_reads ON usr_running_exercise FOR SELECT TO lingotak_client
-    USING (usr_data_id = (SELECT lt_recording_pupil()));
-CREATE POLICY lt_pupil_adds ON usr_running_exercise FOR INSERT TO lingotak_client
-    WITH CHECK (usr_data_id = (SELECT lt_recording_pupil()));
-CREATE POLICY lt_pupil_changes ON usr_running_exercise FOR UPDATE TO lingotak_client
-    USING (usr_data_id = (SELECT lt_recording_pupil()))
-    WITH CHECK (usr_data_id = (SELECT lt_recording_pupil()));
-
-CREATE POLICY lt_pupil_reads ON usr_running_login FOR SELECT TO lingotak_client
-    USING (usr_data_id = (SELECT lt_recording_pupil()));
-CREATE POLICY lt_pupil_adds ON usr_running_login FOR INSERT TO lingotak_client
-    WITH CHECK (usr_data_id = (SELECT lt_recording_pupil()));
 
 -- ---------------------------------------------------------------------------
 -- The store's own objects: receipts pruned through a function, and the
@@ -516,3 +756,5 @@ BEGIN
     END IF;
 END
 $withdrawn$;
+
+COMMIT;

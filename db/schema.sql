@@ -292,3 +292,73 @@ ALTER TABLE lesson_to_code ADD COLUMN IF NOT EXISTS withdrawn_at timestamptz;
 -- parked where the pupils' login cannot read it (usr_password is NULL meanwhile);
 -- "konto aktivieren" puts it back.
 ALTER TABLE usr_data ADD COLUMN IF NOT EXISTS usr_password_parked text;
+
+-- ---------------------------------------------------------------------------
+-- What keeps one pupil from harming another (functions in db/roles.sql).
+-- ---------------------------------------------------------------------------
+
+-- A claim names the generation of its account: a new password, a reset by the
+-- teacher and a deactivation each move it on, and every older claim is void.
+ALTER TABLE usr_data ADD COLUMN IF NOT EXISTS claim_generation integer NOT NULL DEFAULT 0;
+
+CREATE OR REPLACE FUNCTION lt_next_claim_generation() RETURNS trigger
+    LANGUAGE plpgsql SET search_path = public, pg_temp
+AS $fn$
+BEGIN
+    NEW.claim_generation := OLD.claim_generation + 1;
+    RETURN NEW;
+END
+$fn$;
+REVOKE ALL ON FUNCTION lt_next_claim_generation() FROM PUBLIC;
+
+DROP TRIGGER IF EXISTS usr_data_claim_generation ON usr_data;
+CREATE TRIGGER usr_data_claim_generation
+    BEFORE UPDATE ON usr_data FOR EACH ROW
+    WHEN (OLD.usr_password IS DISTINCT FROM NEW.usr_password
+          OR OLD.active IS DISTINCT FROM NEW.active)
+    EXECUTE FUNCTION lt_next_claim_generation();
+
+-- Failed password checks per account: after five within 15 minutes the login
+-- checks that account at most once a minute.
+CREATE TABLE IF NOT EXISTS lt_login_throttle (
+    usr_data_id    integer PRIMARY KEY,
+    failures       integer NOT NULL,
+    first_failure  timestamptz NOT NULL,
+    last_check     timestamptz NOT NULL
+);
+REVOKE ALL ON lt_login_throttle FROM PUBLIC;
+
+-- The outcome of one password check, handed out only once the transaction that
+-- checked (and counted a failure) has committed: a client that rolls its check
+-- back learns nothing from it.
+CREATE TABLE IF NOT EXISTS lt_login_answer (
+    ticket       uuid PRIMARY KEY,
+    checked_in   xid8 NOT NULL,
+    outcome      text NOT NULL,
+    usr_data_id  integer,
+    made_at      timestamptz NOT NULL DEFAULT now()
+);
+CREATE INDEX IF NOT EXISTS lt_login_answer_made_at_idx ON lt_login_answer (made_at);
+REVOKE ALL ON lt_login_answer FROM PUBLIC;
+
+-- Row locks that serialise the teachers' tool (names 'account' and 'code') and
+-- set-ups of one wished-for name. Only the tool and the guard may lock them; an
+-- advisory lock could be taken by any login.
+CREATE TABLE IF NOT EXISTS lt_admin_lock (
+    name  text PRIMARY KEY
+);
+REVOKE ALL ON lt_admin_lock FROM PUBLIC;
+INSERT INTO lt_admin_lock (name) VALUES ('account'), ('code') ON CONFLICT (name) DO NOTHING;
+
+CREATE TABLE IF NOT EXISTS lt_name_lock (
+    name  text PRIMARY KEY
+);
+REVOKE ALL ON lt_name_lock FROM PUBLIC;
+
+-- Error-log rows written through lt_log_error per server connection and minute.
+CREATE UNLOGGED TABLE IF NOT EXISTS lt_error_budget (
+    pid      integer PRIMARY KEY,
+    minute   timestamptz NOT NULL,
+    written  integer NOT NULL
+);
+REVOKE ALL ON lt_error_budget FROM PUBLIC;

@@ -2,21 +2,29 @@
 
 #include "store/Database.h"
 
-// Both server calls may be repeated after a lost answer: a second password test
-// finds the hash the first one may have stored, and a second set-up finds the name
-// already on the pupil's own account.
+// The password test is two calls: the check counts a failure and keeps its outcome
+// under a ticket, and the answer hands the outcome out once the check has committed,
+// so that no client learns anything from a check it rolls back. A check repeated
+// after a lost answer only counts once more; an answer whose own answer was lost is
+// not repeated (its ticket is gone), and the login reports the lost link.
 AccountStore::Login AccountStore::login(const QString& userName, const QString& password)
 {
-    Rows row = m_db.execRepeatable(
-        QStringLiteral("SELECT outcome, usr_data_id, usr_firstname, usr_lastname, "
-                       "change_pw, claim FROM lt_login(?, ?)"),
-        {userName, password});
+    const QString ticket =
+        m_db.execRepeatable(QStringLiteral("SELECT lt_login_check(?, ?)::text AS ticket"),
+                            {userName, password})
+            .text(QStringLiteral("ticket"));
+    Rows row = m_db.exec(QStringLiteral("SELECT outcome, usr_data_id, usr_firstname, "
+                                        "usr_lastname, change_pw, claim "
+                                        "FROM lt_login_answer(?::uuid)"),
+                         {ticket});
     Login result;
     const QString outcome = row.text(QStringLiteral("outcome"));
     if (outcome == QLatin1String("admitted"))
         result.outcome = Login::Outcome::Admitted;
     else if (outcome == QLatin1String("wrong_password"))
         result.outcome = Login::Outcome::WrongPassword;
+    else if (outcome == QLatin1String("throttled"))
+        result.outcome = Login::Outcome::Throttled;
     else
         return result;
     if (result.outcome == Login::Outcome::Admitted) {
@@ -40,5 +48,7 @@ AccountStore::SetUp AccountStore::setUp(const QString& userName, const QString& 
         return SetUp::Saved;
     if (outcome == QLatin1String("taken"))
         return SetUp::NameTaken;
+    if (outcome == QLatin1String("empty"))
+        return SetUp::Empty;
     return SetUp::Inactive;
 }

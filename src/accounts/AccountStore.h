@@ -7,8 +7,8 @@
 class Database;
 
 // The login's password test and the set-up form's change, both made by the server
-// (lt_login and lt_set_up_account of db/roles.sql): the program never reads a
-// password and changes no account row itself. All values are bound.
+// (lt_login_check, lt_login_answer and lt_set_up_account of db/roles.sql): the program never reads
+// a password and changes no account row itself. All values are bound.
 class AccountStore
 {
 public:
@@ -20,6 +20,7 @@ public:
         {
             Unknown,       // no account with exactly this user name
             WrongPassword, // accounts found, none admits the password
+            Throttled,     // too many failed checks of the account lately: not checked
             Admitted
         };
         Outcome outcome = Outcome::Unknown;
@@ -37,8 +38,9 @@ public:
     enum class SetUp
     {
         Saved,
-        NameTaken, // another account has this user name
-        Inactive   // the pupil's own account is not active: nothing written
+        NameTaken, // another active account has this user name
+        Empty,     // an empty name or password: nothing written
+        Inactive   // the pupil's own account is not active or already set up: nothing written
     };
     // Gives the account of the connection's claim its chosen name and password
     // (stored as a hash) and marks it set up and active.

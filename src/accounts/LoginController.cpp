@@ -2,6 +2,7 @@
 
 #include "accounts/AccountStore.h"
 #include "accounts/LoginBox.h"
+#include "accounts/LoginNote.h"
 #include "accounts/TfrmChangePassword.h"
 #include "common/ErrorReport.h"
 #include "common/KeyPresses.h"
@@ -16,15 +17,19 @@
 #include <QPushButton>
 #include <QTimer>
 
+const QString LoginController::ThrottledText =
+    QStringLiteral("Zu viele Versuche. Bitte warte eine Minute und versuche es dann noch einmal.");
+
 LoginController::LoginController(LoginBox& box, Database& db, Session& session,
                                  const AppSettings& settings, const QString& localData,
                                  QObject* parent)
     : QObject(parent), m_box(box), m_db(db), m_sessionFields(session), m_settings(settings),
-      m_session(db, session, settings, localData), m_claimRenewal(new QTimer(this))
+      m_session(db, session, settings, localData), m_noteAlive(new QTimer(this))
 {
-    // Claims are good for 14 hours; renewing every hour leaves a wide margin.
-    m_claimRenewal->setInterval(60 * 60 * 1000);
-    connect(m_claimRenewal, &QTimer::timeout, this, [this] { renewClaim(); });
+    // Runs on other computers sharing the data folder see from the note that this
+    // run lives, and leave its login row open.
+    m_noteAlive->setInterval(LoginNote::AliveSeconds * 1000);
+    connect(m_noteAlive, &QTimer::timeout, this, [this] { m_session.keepNoteAlive(); });
     connect(m_box.btnLogin(), &QAbstractButton::clicked, this,
             guarded([this] { btnLoginClick(); }));
     routeKeyPresses(m_box.txtUserLastName(),
@@ -59,6 +64,11 @@ void LoginController::btnLoginClick()
     }
     if (account.outcome == AccountStore::Login::Outcome::WrongPassword) {
         showInfo(QStringLiteral("Das Passwort ist nicht korrekt!"));
+        passwordField->setFocus();
+        return;
+    }
+    if (account.outcome == AccountStore::Login::Outcome::Throttled) {
+        showInfo(ThrottledText);
         passwordField->setFocus();
         return;
     }
@@ -97,28 +107,8 @@ void LoginController::loginSucceeded()
         return;
 
     m_box.setEnabled(false);
-    m_claimRenewal->start();
+    m_noteAlive->start();
     emit loggedIn(s.DemoUser);
-}
-
-void LoginController::renewClaim()
-{
-    // The connection may be in the middle of a statement of the window's; the next
-    // tick tries again, as it does after any failure.
-    if (m_db.isBusy())
-        return;
-    try {
-        const QByteArray claim =
-            m_db.execRepeatable(QStringLiteral("SELECT lt_renew_claim() AS claim"))
-                .text(QStringLiteral("claim"))
-                .toLatin1();
-        if (!claim.isEmpty()) {
-            m_sessionFields.claim = claim;
-            m_db.setClaim(claim);
-        }
-    } catch (const std::exception&) {
-        // Still good for hours; nothing to tell the pupil.
-    }
 }
 
 SessionStart::Outcome LoginController::StartMain()
@@ -169,6 +159,29 @@ bool LoginController::txtUserLastNameKeyPress(QKeyEvent* event)
         return false;
     m_box.btnLogin()->setFocus();
     return true;
+}
+
+void LoginController::signInEnded()
+{
+    Session& s = m_sessionFields;
+    if (!s.boolLoginSuccess)
+        return;
+    showMessage(QStringLiteral("Deine Anmeldung ist abgelaufen. Bitte melde Dich neu an."));
+    try {
+        m_session.recordLogout();
+    } catch (const std::exception&) {
+        // The login note keeps the run: the next login closes its row.
+    }
+    m_noteAlive->stop();
+    s.boolLoginSuccess = false;
+    s.usr_login_id = 0;
+    s.claim.clear();
+    s.recordClaim.clear();
+    m_db.setClaim({});
+    m_box.setEnabled(true);
+    m_box.txtUserLastName()->clear();
+    m_box.txtUserFirstName()->setFocus();
+    emit loggedOut();
 }
 
 void LoginController::FormClose()

@@ -35,6 +35,13 @@ public:
 
     SessionStart& session() { return m_session; }
 
+    // The server turned the login's claim away: says so, records the logout under the
+    // run's own claim and opens the login box again for a new login.
+    void signInEnded();
+
+    // The message for an account checked too often in vain lately.
+    static const QString ThrottledText;
+
 signals:
     // The demonstration button filled in its pair.
     void demonstrationChosen();
@@ -42,6 +49,9 @@ signals:
     void passwordAccepted(bool demo);
     // The session runs: the pupil may choose an exercise.
     void loggedIn(bool demo);
+    // The login's claim has ended (a school day after the password check) or was
+    // withdrawn: the run's logout is recorded, and the login box is open again.
+    void loggedOut();
     // A newer version is to be downloaded from url; programMustEnd follows.
     void downloadOffered(const QUrl& url);
     void programMustEnd();
@@ -51,13 +61,11 @@ private:
     void loginSucceeded();
     // Tells of the newer version's download, then the end of the program.
     void endForUpdate(const QUrl& download);
-    // A program left open past a school day keeps its claim fresh.
-    void renewClaim();
 
     LoginBox& m_box;
     Database& m_db;
     Session& m_sessionFields;
     const AppSettings& m_settings;
     SessionStart m_session;
-    QTimer* m_claimRenewal;
+    QTimer* m_noteAlive;
 };

@@ -9,6 +9,7 @@
 #include "store/Database.h"
 #include "store/DbError.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -92,30 +93,44 @@ SessionStart::Outcome SessionStart::open()
     // Noted before the row is written: a run killed right after the insert has
     // its row closed at the next login all the same.
     const QDateTime now = QDateTime::currentDateTime();
-    LoginNote note(m_localData);
-    note.write({s.usr_data_id, 0, now, s.claim});
+    // The note never holds the login's own claim, which reaches all of the pupil's
+    // rows: first none (the pupil's next login closes the row), then the run's
+    // narrow one, which closes this row and nothing else.
+    LoginNote note(m_localData, m_run);
+    note.write({s.usr_data_id, 0, now, {}});
     s.usr_login_id = store.insertLogin(s.usr_data_id, now, s.UserIP);
-    note.write({s.usr_data_id, s.usr_login_id, now, s.claim});
+    s.recordClaim = store.recordClaim(s.usr_login_id);
+    note.write({s.usr_data_id, s.usr_login_id, now, s.recordClaim});
     return Outcome::Completed;
 }
 
 void SessionStart::closeDeadRun()
 {
-    LoginNote note(m_localData);
-    const std::optional<LoginNote::Entry> dead = note.read();
-    if (dead && !dead->claim.isEmpty()) {
-        // The dead run's row is closed as its own pupil, who may not be the one
-        // logging in now.
-        ClaimScope as(m_db, dead->claim);
-        try {
-            SessionStore(m_db).closeNotedLogin(*dead, QDateTime::currentDateTime());
-        } catch (const DbError& e) {
-            // An expired claim belongs to a row of an earlier day, which blocks no login.
-            if (e.sqlState() != "42501")
-                throw;
+    LoginNote own(m_localData, m_run);
+    for (const LoginNote::Found& dead : own.deadRuns()) {
+        // The dead run's row is closed as its own pupil: by this login when it is the
+        // same pupil's, else with the run's own claim, which reaches that row alone.
+        const bool ownPupil = dead.entry.usrDataId == m_session.usr_data_id;
+        if (ownPupil || !dead.entry.claim.isEmpty()) {
+            ClaimScope as(m_db, ownPupil ? m_session.claim : dead.entry.claim);
+            try {
+                SessionStore(m_db).closeNotedLogin(dead.entry, QDateTime::currentDateTime());
+            } catch (const DbError& e) {
+                // A claim that has ended or was withdrawn belongs to a row of an
+                // earlier day, or of an account with a new password, which blocks no
+                // login.
+                if (e.sqlState() != "42501" && e.sqlState() != "28000")
+                    throw;
+            }
         }
+        QFile::remove(dead.path);
     }
-    note.remove();
+    own.remove();
+}
+
+bool SessionStart::keepNoteAlive()
+{
+    return m_session.usr_login_id != 0 && LoginNote(m_localData, m_run).keepAlive();
 }
 
 void SessionStart::GetMyHostAddress()
@@ -144,8 +159,11 @@ void SessionStart::recordLogout()
     const Session& s = m_session;
     if (s.usr_login_id == 0)
         return;
+    // Under the run's own claim, which outlasts the login's: the logout is written
+    // also after the login's claim has ended.
+    const ClaimScope as(m_db, s.recordClaim.isEmpty() ? m_db.claim() : s.recordClaim);
     SessionStore(m_db).recordLogout(s.usr_login_id, s.usr_data_id, QDateTime::currentDateTime());
-    LoginNote(m_localData).remove();
+    LoginNote(m_localData, m_run).remove();
 }
 
 QString SessionStart::verificationId(quint32 first, quint32 second, const QDateTime& localNow)

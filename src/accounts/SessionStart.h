@@ -1,5 +1,7 @@
 #pragma once
 
+#include "accounts/LoginNote.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QUrl>
@@ -48,6 +50,11 @@ public:
     void GetMyHostAddress();
     // Closes this run's login-history row and drops its login note. Throws DbError.
     void recordLogout();
+    // Shows that this run is alive to runs on other computers that share the data
+    // folder (LoginNote::AliveSeconds); false when there is no note to keep.
+    bool keepNoteAlive();
+    // Where this run notes its login row.
+    QString notePath() const { return LoginNote(m_localData, m_run).path(); }
 
     // Upper bound of the verification request.
     void setVerifyTimeout(int milliseconds) { m_verifyTimeoutMs = milliseconds; }
@@ -72,6 +79,8 @@ private:
     Session& m_session;
     const AppSettings& m_settings;
     const QString& m_localData;
+    // This run's mark on its login note.
+    const QString m_run = LoginNote::newRun();
     int m_verifyTimeoutMs = 5000;
     QString m_lastVerificationId;
 };

@@ -46,6 +46,13 @@ int SessionStore::insertLogin(int usrDataId, const QDateTime& loginTime, const Q
                                {loginTime, loginTime.date(), usrDataId, true, address}));
 }
 
+QByteArray SessionStore::recordClaim(int usrLoginId)
+{
+    return m_db.execRepeatable(QStringLiteral("SELECT lt_record_claim(?) AS claim"), {usrLoginId})
+        .text(QStringLiteral("claim"))
+        .toLatin1();
+}
+
 void SessionStore::recordLogout(int usrLoginId, int usrDataId, const QDateTime& now)
 {
     m_db.execRepeatable(QStringLiteral("UPDATE usr_login_history SET login_attempt = ?, "

@@ -26,6 +26,9 @@ public:
     void closeNotedLogin(const LoginNote::Entry& noted, const QDateTime& now);
     // Writes a new open login-history row, exactly once, and returns its key.
     int insertLogin(int usrDataId, const QDateTime& loginTime, const QString& address);
+    // The narrow claim of a run (its practice records and its own login row), for the
+    // pupil of the connection's claim.
+    QByteArray recordClaim(int usrLoginId);
     // Records the logout in the run's login-history row.
     void recordLogout(int usrLoginId, int usrDataId, const QDateTime& now);
     // The address the endpoint recorded for a verification id; empty when none.

@@ -84,11 +84,15 @@ void TfrmChangePassword::BBtnGespeichertClick()
         return;
     }
 
-    // The server checks the name against every other account and writes in one
-    // transaction, serialised on the name, so no two pupils can end up with one name.
+    // The server checks the name against every other active account and writes in
+    // one transaction, serialised on the name, so no two pupils can end up with one
+    // name; it refuses an empty password as this form does.
     switch (AccountStore(m_conn).setUp(userName, password, QDateTime::currentDateTime())) {
     case AccountStore::SetUp::NameTaken:
         showMessage(QStringLiteral("Der Ammeldename ist schon vergeben. Wähle einen anderen."));
+        return;
+    case AccountStore::SetUp::Empty:
+        showMessage(QStringLiteral("Sie müssen ein Passwort eintragen"));
         return;
     case AccountStore::SetUp::Inactive:
         return;

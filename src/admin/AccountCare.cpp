@@ -13,9 +13,6 @@
 
 namespace {
 
-// Serialises account changes with account making (ClassList's lock).
-constexpr qint64 AccountLock = 0x4C54'0002;
-
 const QString Columns = QStringLiteral(
     "d.usr_data_id, d.usr_username, d.usr_firstname, d.usr_lastname, d.usr_class, "
     "coalesce(d.active, true) AS active, coalesce(d.change_pw, false) AS change_pw, "
@@ -38,11 +35,6 @@ QList<AccountInfo> accountsOf(Rows rows)
         list.append(a);
     }
     return list;
-}
-
-void lockAccounts(Database& db)
-{
-    db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(?::bigint)"), {AccountLock});
 }
 
 } // namespace
@@ -128,7 +120,7 @@ QString AccountCare::resetPassword(const AccountInfo& account,
     const QString password = randomPassword();
     const QString hash = hashPassword(password);
     Transaction tx(m_db);
-    lockAccounts(m_db);
+    tx.lock(Transaction::Lock::Accounts);
     tx.write(QStringLiteral("UPDATE usr_data SET usr_password = ?::text, change_pw = true "
                             "WHERE usr_data_id = ?::integer AND coalesce(active, true) AND %1 "
                             "RETURNING usr_data_id AS id")
@@ -141,6 +133,8 @@ QString AccountCare::resetPassword(const AccountInfo& account,
     if (check.text(QStringLiteral("usr_password")) != hash)
         throw DbError(QStringLiteral("Das neue Passwort wurde nicht gespeichert (die Verbindung "
                                      "zur Datenbank brach ab); bitte erneut versuchen."));
+    // Failed tries with the old password no longer hold the pupil back.
+    m_db.exec(QStringLiteral("DELETE FROM lt_login_throttle WHERE usr_data_id = ?"), {account.id});
     return password;
 }
 
@@ -158,7 +152,7 @@ QList<AccountInfo> AccountCare::setActive(const QList<AccountInfo>& accounts, bo
                              "RETURNING usr_data_id AS id");
     QList<AccountInfo> changed;
     Transaction tx(m_db);
-    lockAccounts(m_db);
+    tx.lock(Transaction::Lock::Accounts);
     for (const AccountInfo& a : accounts) {
         const bool isActive =
             m_db.exec(QStringLiteral("SELECT coalesce(active, true) AS active FROM usr_data "
@@ -220,7 +214,7 @@ int AccountCare::moveClass(const QString& from, const QString& to)
     if (from == to)
         throw InputRejected(QStringLiteral("Alter und neuer Klassenname sind gleich."));
     Transaction tx(m_db);
-    lockAccounts(m_db);
+    tx.lock(Transaction::Lock::Accounts);
     const int moving = m_db.exec(QStringLiteral("SELECT count(*) AS n FROM usr_data WHERE "
                                                 "usr_class = ?"),
                                  {from})

@@ -44,6 +44,7 @@ const QList<Command>& commands()
         {QStringLiteral("konto"), QStringLiteral("deaktivieren"), deactivateAccounts, true},
         {QStringLiteral("konto"), QStringLiteral("aktivieren"), activateAccounts, true},
         {QStringLiteral("fehler"), QString(), reportMistakes, false},
+        {QStringLiteral("pruefen"), QString(), checkServer, false},
     };
     return list;
 }

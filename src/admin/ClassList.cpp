@@ -14,8 +14,6 @@
 
 namespace {
 
-// Serialises account making between administration tools, so user names stay unique.
-constexpr qint64 AccountLock = 0x4C54'0002;
 constexpr int MaxNameLength = 60;
 constexpr int MaxUserNameLength = 30; // the set-up form's limit
 constexpr int MaxPupils = 1000;
@@ -191,7 +189,7 @@ QString userNameBase(const QString& firstName, const QString& lastName)
 QList<PupilAccount> ClassAccounts::create(const QList<Pupil>& pupils, const Keeper& beforeCommit)
 {
     Transaction tx(m_db);
-    m_db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(?::bigint)"), {AccountLock});
+    tx.lock(Transaction::Lock::Accounts);
 
     QStringList classes;
     for (const Pupil& p : pupils)

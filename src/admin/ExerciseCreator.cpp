@@ -9,13 +9,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-
-// Serialises the choice of a new code between administration tools that run at once.
-constexpr qint64 CodeLock = 0x4C54'0001;
-
-} // namespace
-
 CreatedExercise ExerciseCreator::create(const QList<NewWord>& words, const QString& title,
                                         const QString& soundFolder, const QString& archive)
 {
@@ -23,7 +16,8 @@ CreatedExercise ExerciseCreator::create(const QList<NewWord>& words, const QStri
 
     CreatedExercise made;
     Transaction tx(m_db);
-    m_db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(?::bigint)"), {CodeLock});
+    // The choice of a new code, one administration run at a time.
+    tx.lock(Transaction::Lock::Code);
     for (int attempt = 0; made.code.isEmpty(); ++attempt) {
         if (attempt == 50)
             throw LtError(QStringLiteral("Es fand sich kein freier Übungscode"));

@@ -148,6 +148,24 @@ QString reportHelp()
            ConfigOption;
 }
 
+QString checkHelp()
+{
+    return QStringLiteral(
+               "Aufruf: lingotak-admin pruefen [--reparieren]\n"
+               "\n"
+               "Prüft für die IT, was ein Schüler mit dem gemeinsamen Passwort aus config.xml am\n"
+               "Server verstellt haben könnte: Voreinstellungen der Schüleranmeldung (z. B. nur\n"
+               "lesen, Zeitgrenzen), ihre Verbindungsgrenze, das Recht auf temporäre Tabellen,\n"
+               "den Stand von db/roles.sql und den Schlüssel der Anmeldungen. Gibt 0 zurück,\n"
+               "wenn nichts auffällt, sonst 1.\n"
+               "\n"
+               "Optionen:\n"
+               "  --reparieren     setzt Voreinstellungen, Verbindungsgrenze und temporäre\n"
+               "                   Rechte der Schüleranmeldungen zurück (die Anmeldung der\n"
+               "                   Einstellungsdatei muss Rollen ändern dürfen)\n") +
+           ConfigOption;
+}
+
 } // namespace
 
 QString mainHelp()
@@ -169,6 +187,8 @@ QString mainHelp()
                "  konto passwort NAME          neues Passwort und Zugangskarte\n"
                "  konto deaktivieren NAME...   Konten sperren (aktivieren: entsperren)\n"
                "  fehler CODE                  was die Klasse in einer Übung falsch schreibt\n"
+               "  pruefen [--reparieren]       Server auf Eingriffe mit dem Schülerpasswort "
+               "prüfen\n"
                "  ton laden ORDNER             Klänge <id>_1.mp3/<id>_2.mp3 in die Datenbank "
                "laden\n"
                "  ton standard [DATEI]         den Ersatzklang Standard.mp3 sprechen\n"
@@ -190,5 +210,7 @@ QString commandHelp(const QString& command)
         return accountHelp();
     if (command == QStringLiteral("fehler"))
         return reportHelp();
+    if (command == QStringLiteral("pruefen") || command == QStringLiteral("prüfen"))
+        return checkHelp();
     return {};
 }

@@ -65,6 +65,12 @@ Transaction::~Transaction()
     }
 }
 
+void Transaction::lock(Lock which)
+{
+    m_db.exec(QStringLiteral("SELECT name FROM lt_admin_lock WHERE name = ? FOR UPDATE"),
+              {which == Lock::Code ? QStringLiteral("code") : QStringLiteral("account")});
+}
+
 QString Transaction::guard()
 {
     return QStringLiteral("current_setting('lingotak.transaction', true) = ?");

@@ -21,6 +21,16 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
+    // Waits for the tool's lock of that name, held to the transaction's end, so that
+    // administration runs at once make their changes one after the other. The locks
+    // are rows no pupils' login can lock.
+    enum class Lock
+    {
+        Code,    // the choice of a new exercise code
+        Accounts // making, renaming and resetting accounts
+    };
+    void lock(Lock which);
+
     // A condition that holds only inside this transaction; it takes one "?" value
     // that write() appends to the values.
     static QString guard();

@@ -1,7 +1,12 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <utility>
+
+// A handler that may take an error before the standard report; true when it did.
+// The shell sets one for errors that mean something to the whole window.
+void setErrorInterceptor(std::function<bool(const std::exception&)> interceptor);
 
 // Shows the standard error report for an error no handler caught: an error box
 // titled "Lingotak" with the error's text (see standardErrorText).

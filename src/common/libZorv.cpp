@@ -28,12 +28,11 @@ bool SaveQORErrors(Database& conn, const QString& description, int errorNumber, 
                    bool isUser)
 {
     try {
-        conn.insertOnce(
-            QUuid::createUuid(),
-            QStringLiteral("INSERT INTO error_report "
-                           "(error_number, error_description, is_user, user_id, "
-                           "error_time) VALUES (?, ?, ?, ?, ?) RETURNING error_report_id"),
-            {errorNumber, description, isUser, userId, QDateTime::currentDateTime()});
+        // Through the server's function, which keeps a flood in bounds; its receipt
+        // makes a resend after a lost answer find the first row.
+        conn.execRepeatable(QStringLiteral("SELECT lt_log_error(?::uuid, ?, ?, ?, ?, ?) AS id"),
+                            {QUuid::createUuid(), errorNumber, description, isUser, userId,
+                             QDateTime::currentDateTime()});
         return true;
     } catch (const std::exception& e) {
         showMessage(QStringLiteral("Exception class name = ") + errorClassName(e) +

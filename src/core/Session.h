@@ -24,6 +24,10 @@ struct Session
     // on the pupil's rows carries it, and each practice record keeps the one it was
     // made under. Empty before a login.
     QByteArray claim;
+    // The narrow claim of this run's practice records and its login row: it adds the
+    // pupil's practice rows and closes this run's login, nothing else. Kept with each
+    // record and in the login note; empty without a login row.
+    QByteArray recordClaim;
     int usr_login_id = 0; // this run's login-history row, 0 when none
     QString UserIP;
     int intCode = 0; // lesson_to_code_id of the exercise selected last

@@ -7,10 +7,22 @@
 
 namespace {
 
+// A record with a claim of its own can go under it; one without waits for a login
+// of its own pupil (the one value bound).
+const char* const SendableNow = "WHERE (claim <> '' OR usr_data_id = ?)";
+
 const char* const RecordColumns = "seq, kind, receipt, attempt, usr_login_id, usr_data_id, "
                                   "exercise_id, at, edit_words, words_wrong, word_id, stage, "
                                   "input, claim, queued_at";
 constexpr int ErrorColumn = 15;
+
+// The server turned the record's claim away: it has ended, or the account has a new
+// password since. The record is not refused for that: it waits for its pupil's next
+// login and goes under that login's claim.
+bool isClaimRefusal(const DbError& e)
+{
+    return e.sqlState() == "42501" || e.sqlState() == "28000";
+}
 
 QString describe(const std::exception& e)
 {
@@ -164,9 +176,10 @@ Outbox::Replay Outbox::replay(const Sender& send, const BatchSender& sendBatch)
         qint64 known = 0;
         {
             std::lock_guard guard(m_lock);
-            Statement next(
-                *this, (QByteArray("SELECT ") + RecordColumns + " FROM record ORDER BY seq LIMIT 1")
-                           .constData());
+            Statement next(*this, (QByteArray("SELECT ") + RecordColumns + " FROM record " +
+                                   SendableNow + " ORDER BY seq LIMIT 1")
+                                      .constData());
+            next.bind(1, qint64(m_pupil));
             if (!next.step())
                 return result;
             r = next.record();
@@ -228,6 +241,10 @@ void Outbox::sendAll(const QList<PracticeRecord>& batch, const Sender& send,
             result.unreachable = true;
             return;
         }
+        if (isClaimRefusal(e) && !batch.constFirst().claim.isEmpty()) {
+            waitForLogin(batch.constFirst().claim);
+            return;
+        }
         refused = true;
     } catch (const std::exception&) {
         refused = true;
@@ -265,6 +282,10 @@ void Outbox::sendOne(const PracticeRecord& r, qint64 known, const Sender& send, 
             result.unreachable = true;
             return;
         }
+        if (isClaimRefusal(e) && !r.claim.isEmpty()) {
+            waitForLogin(r.claim);
+            return;
+        }
         refusal = describe(e);
     } catch (const std::exception& e) {
         refusal = describe(e);
@@ -285,6 +306,28 @@ void Outbox::sendOne(const PracticeRecord& r, qint64 known, const Sender& send, 
         setAside(r, refusal.isEmpty() ? QStringLiteral("abgelehnt") : refusal);
         ++result.refused;
     }
+}
+
+void Outbox::waitForLogin(const QByteArray& claim)
+{
+    std::lock_guard guard(m_lock);
+    Statement drop(*this, "UPDATE record SET claim = '' WHERE claim = ?");
+    drop.bind(1, claim).step();
+}
+
+void Outbox::setCurrentPupil(int usrDataId)
+{
+    std::lock_guard guard(m_lock);
+    m_pupil = usrDataId;
+}
+
+bool Outbox::hasSendable() const
+{
+    std::lock_guard guard(m_lock);
+    Statement any(*this,
+                  (QByteArray("SELECT 1 FROM record ") + SendableNow + " LIMIT 1").constData());
+    any.bind(1, qint64(m_pupil));
+    return any.step();
 }
 
 QList<PracticeRecord> Outbox::pending() const
@@ -335,6 +378,7 @@ QList<RefusedRecord> Outbox::unreportedRefusals() const
 void Outbox::markReported(qint64 seq)
 {
     std::lock_guard guard(m_lock);
-    Statement mark(*this, "UPDATE refused SET reported = 1 WHERE seq = ?");
+    // Reported, it has served: its claim and values leave the computer.
+    Statement mark(*this, "DELETE FROM refused WHERE seq = ?");
     mark.bind(1, seq).step();
 }

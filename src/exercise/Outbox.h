@@ -154,6 +154,13 @@ public:
     // queue in one transaction.
     Replay replay(const Sender& send, const BatchSender& sendBatch = {});
 
+    // The pupil whose login is current (0: none). A record whose claim the server
+    // turned away (ended, or a new password since) loses it and waits for a login of
+    // its own pupil; the replay then sends it under that login's claim.
+    void setCurrentPupil(int usrDataId);
+    // Whether the replay would find a record to send now.
+    bool hasSendable() const;
+
     QList<PracticeRecord> pending() const;
     bool hasPending() const;
     qint64 pendingCount() const;
@@ -161,6 +168,7 @@ public:
     qint64 progressId(qint64 attempt) const;
     // Refused records not yet reported, oldest first; markReported takes one off the list.
     QList<RefusedRecord> unreportedRefusals() const;
+    // Takes a reported refusal off the file.
     void markReported(qint64 seq);
 
 private:
@@ -190,6 +198,8 @@ private:
     void sendOne(const PracticeRecord& record, qint64 progressId, const Sender& send,
                  Replay& result);
     void setAside(const PracticeRecord& record, const QString& error);
+    // Every record under this claim waits for its pupil's next login.
+    void waitForLogin(const QByteArray& claim);
     [[noreturn]] void fail(const QString& what) const;
 
     QString m_path; // empty: in memory
@@ -197,5 +207,6 @@ private:
     dev_t m_device = 0;
     ino_t m_inode = 0;
     bool m_replaying = false;
+    int m_pupil = 0;
     mutable std::recursive_mutex m_lock;
 };

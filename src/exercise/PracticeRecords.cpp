@@ -157,7 +157,9 @@ void PracticeRecords::add(Session& s, QList<PracticeRecord> records, const QStri
     for (PracticeRecord& r : records) {
         r.usrLoginId = s.usr_login_id;
         r.usrDataId = s.usr_data_id;
-        r.claim = s.claim;
+        // The run's own narrow claim; a run without a login row (the demonstration
+        // account) has none and keeps the login's.
+        r.claim = s.recordClaim.isEmpty() ? s.claim : s.recordClaim;
         r.queuedAt = now;
     }
     const PracticeRecord::Kind kind = records.constFirst().kind;
@@ -211,6 +213,34 @@ qint64 PracticeRecords::queuedCount() const
     } catch (const OutboxError&) {
         return 0;
     }
+}
+
+qint64 PracticeRecords::onlyInMemory() const
+{
+    try {
+        return m_memory->pendingCount();
+    } catch (const OutboxError&) {
+        return 0;
+    }
+}
+
+bool PracticeRecords::hasSendable() const
+{
+    try {
+        return (m_file && m_file->hasSendable()) || m_memory->hasSendable();
+    } catch (const OutboxError&) {
+        return true;
+    }
+}
+
+void PracticeRecords::pupilLoggedIn(int usrDataId)
+{
+    for (Outbox* box : {m_file.get(), m_memory.get()})
+        if (box)
+            box->setCurrentPupil(usrDataId);
+    // What waited for this login, or for the server, goes now, aside from the window.
+    m_pauseMs = RetryIntervalMs;
+    runInBackground(false);
 }
 
 bool PracticeRecords::hasPending() const
@@ -290,9 +320,17 @@ void PracticeRecords::flush()
         return;
     }
     m_flushing = true;
-    const Outcome outcome = replayOn(m_db);
+    Outcome outcome;
+    {
+        // The window's connection never waits out a passing fault for a record: the
+        // record waits for the replay aside, with its pauses, instead.
+        const FaultsToCaller once(m_db);
+        outcome = replayOn(m_db);
+    }
     m_flushing = false;
     settle(outcome, false);
+    if (outcome.unreachable)
+        runInBackground(false);
 }
 
 void PracticeRecords::replaySoon()
@@ -302,7 +340,7 @@ void PracticeRecords::replaySoon()
 
 void PracticeRecords::runInBackground(bool byTimer)
 {
-    if (!hasPending())
+    if (!hasSendable())
         return;
     if (!m_thread)
         m_thread = new ReplayThread(this);
@@ -312,6 +350,9 @@ void PracticeRecords::runInBackground(bool byTimer)
         m_db.params(),
         [this, claim = m_db.claim()](Database& db) {
             db.setClaim(claim);
+            // One try per replay: a fault waits for the replay's own pauses, which
+            // grow, rather than for a stream of tries within the statement's deadline.
+            const FaultsToCaller once(db);
             return replayOn(db);
         },
         [this, byTimer](const Outcome& outcome) {
@@ -343,7 +384,7 @@ void PracticeRecords::settle(const Outcome& outcome, bool byTimer)
         return;
     }
     m_pauseMs = RetryIntervalMs;
-    if (hasPending()) {
+    if (hasSendable()) {
         if (!m_retry.isActive())
             m_retry.start(m_pauseMs);
     } else {

@@ -27,8 +27,8 @@ struct Session;
 // to two minutes while the server stays away.
 //
 // A record the server refuses for good is set aside and written once to the error
-// log; one from memory also shows the Part's message. A record that could be neither
-// queued in the file nor sent shows the Part's message, once per exercise.
+// log; one from memory also shows the pupil's message. A record that could be neither
+// queued in the file nor sent shows the pupil's message, once per exercise.
 class PracticeRecords : public QObject
 {
     Q_OBJECT
@@ -49,10 +49,18 @@ public:
     void flush();
     // Sends what waits on the replay's own thread (the program's start).
     void replaySoon();
+    // A pupil has logged in: records that waited for this pupil's login (their own
+    // claim was turned away) go under the login's claim, and the rest go now too.
+    void pupilLoggedIn(int usrDataId);
 
     // The outbox file; the queue in memory when there is none.
     Outbox& outbox() { return m_file ? *m_file : *m_memory; }
     bool hasPending() const;
+    // Records that no file holds, only this run's memory: lost when the program ends
+    // before the server takes them.
+    qint64 onlyInMemory() const;
+    // Whether a replay would find something to send now.
+    bool hasSendable() const;
     qint64 queuedCount() const;
     // The server did not take the last try; records wait for the next one.
     bool serverAway() const { return m_away; }

@@ -55,6 +55,7 @@ Connection::Setup Connection::begin(const QString& programFolder)
                 m_held = std::make_unique<HeldActions>();
         },
         Qt::QueuedConnection);
+    m_since.start();
     m_thread = QThread::create([this] { runAttempts(); });
     connect(m_thread, &QThread::finished, this, &Connection::attemptsEnded);
     m_thread->start();
@@ -82,6 +83,7 @@ void Connection::attemptsEnded()
     m_thread->wait();
     m_thread->deleteLater();
     m_thread = nullptr;
+    m_waitedSeconds = int((m_since.elapsed() + 500) / 1000);
     const bool open = m_db.isOpen();
     emit finished(open);
     // What the pupil did meanwhile goes on now, on the open connection or with the

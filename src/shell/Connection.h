@@ -2,6 +2,7 @@
 
 #include "core/AppSettings.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -50,6 +51,10 @@ public:
     // Whether tries still run.
     bool connecting() const { return m_thread != nullptr; }
     int failedAttempts() const { return m_failed; }
+    // Ends the tries after the one that runs (the pupil gave up waiting).
+    void cancel() { m_stop = true; }
+    // How long the tries took, in whole seconds, once they have ended.
+    int waitedSeconds() const { return m_waitedSeconds; }
 
 signals:
     // The tries have ended, with the connection open or not.
@@ -67,4 +72,6 @@ private:
     std::unique_ptr<HeldActions> m_held;
     std::atomic<int> m_failed{0};
     std::atomic<bool> m_stop{false};
+    QElapsedTimer m_since;
+    int m_waitedSeconds = 0;
 };

@@ -44,6 +44,20 @@ QString fallbackFolder(const QString& markerFolder, QString& problem)
     return folder;
 }
 
+// Whether a file can be made in the folder (and is removed again).
+bool takesFiles(const QString& folder, QString& problem)
+{
+    QFile probe(folder + QStringLiteral("/.probe"));
+    if (!probe.open(QIODevice::WriteOnly) || probe.write("1", 1) != 1 || !probe.flush()) {
+        problem = folder + QStringLiteral(": ") + probe.errorString();
+        probe.remove();
+        return false;
+    }
+    probe.close();
+    probe.remove();
+    return true;
+}
+
 } // namespace
 
 LocalStorage openLocalStorage(const QString& markerFolder)
@@ -67,12 +81,32 @@ LocalStorage openLocalStorage(const QString& markerFolder)
     QString problem;
     local.folder = localDataFolder(
         markerFolder.isEmpty() ? QString() : markerFolder + QStringLiteral("/data"), problem);
+    QString movedTo;
+    if (!local.folder.isEmpty()) {
+        // The folder must take the outbox and the login note; a folder that is there
+        // but takes no file (read-only, full) is no better than none.
+        try {
+            if (!takesFiles(local.folder, problem))
+                throw OutboxError(problem);
+            local.outbox = Outbox::openOrRenew(Outbox::fileIn(local.folder), movedTo);
+        } catch (const OutboxError& e) {
+            problem = e.message();
+            local.folder.clear();
+        }
+    }
     if (local.folder.isEmpty()) {
         QString fallbackProblem;
         local.folder = fallbackFolder(markerFolder, fallbackProblem);
-        if (local.folder.isEmpty()) {
+        try {
+            if (local.folder.isEmpty() || !takesFiles(local.folder, fallbackProblem))
+                throw OutboxError(fallbackProblem);
+            local.outbox = Outbox::openOrRenew(Outbox::fileIn(local.folder), movedTo);
+        } catch (const OutboxError& e) {
+            // Neither place takes files: the records wait in memory while the program
+            // runs, and a crash leaves the login row open.
+            local.folder.clear();
             local.warning =
-                NoLocalData + u'\n' + problem + u'\n' + fallbackProblem + u'\n' + CrashLocksOut;
+                NoLocalData + u'\n' + problem + u'\n' + e.message() + u'\n' + CrashLocksOut;
             return local;
         }
         local.warning = problem +
@@ -80,19 +114,13 @@ LocalStorage openLocalStorage(const QString& markerFolder)
                                        "bis zum nächsten Neustart des Rechners in ") +
                         local.folder + QStringLiteral(" zwischengespeichert.");
     }
-    try {
-        QString movedTo;
-        local.outbox = Outbox::openOrRenew(Outbox::fileIn(local.folder), movedTo);
-        if (!movedTo.isEmpty())
-            local.warning += (local.warning.isEmpty() ? QString() : QStringLiteral("\n")) +
-                             QStringLiteral("Die Zwischenablage der Übungsergebnisse war "
-                                            "beschädigt. Sie wurde zur Prüfung nach ") +
-                             movedTo + QStringLiteral(" verschoben und neu begonnen.");
-    } catch (const OutboxError& e) {
-        // The records then wait in memory while the program runs.
+    if (!movedTo.isEmpty())
         local.warning += (local.warning.isEmpty() ? QString() : QStringLiteral("\n")) +
-                         NoLocalData + u'\n' + e.message();
-    }
+                         QStringLiteral("Die Zwischenablage der Übungsergebnisse war "
+                                        "beschädigt und wurde zur Prüfung nach ") +
+                         movedTo +
+                         QStringLiteral(" verschoben; Ergebnisse, die noch darin warteten, "
+                                        "können verloren sein. Eine neue wurde begonnen.");
     return local;
 }
 

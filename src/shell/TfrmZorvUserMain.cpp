@@ -13,6 +13,7 @@
 #include "common/libZorv.h"
 #include "contact/ContactController.h"
 #include "core/Wait.h"
+#include "errors/ErrorText.h"
 #include "exercise/ExerciseSelection.h"
 #include "exercise/Outbox.h"
 #include "exercise/PracticeRecords.h"
@@ -24,6 +25,7 @@
 #include "shell/Startup.h"
 #include "shell/TfrmZorvUserSplash.h"
 #include "statistics/TfrmZorvUserStatistic.h"
+#include "store/DbError.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -39,6 +41,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <utility>
 
 TfrmZorvUserMain* frmZorvUserMain = nullptr;
 
@@ -110,8 +113,15 @@ TfrmZorvUserMain::TfrmZorvUserMain(Database& db, Connection& connection, LocalSt
         QStringLiteral("Die Verbindung zur Datenbank wird noch hergestellt. "
                        "Einen Moment bitte, es geht gleich von selbst weiter."));
     const QRect box = ui->grpBoxLogin->geometry();
-    m_connectingNotice->setGeometry(box.left(), box.bottom() + 6, box.width(), 40);
+    m_connectingNotice->setGeometry(box.left(), box.bottom() + 6, box.width() - 90, 40);
     m_connectingNotice->hide();
+    // The way out of that wait: the tries end, and the click goes on to its message.
+    m_cancelConnecting =
+        new QPushButton(QStringLiteral("Abbrechen"), ui->grpBoxLogin->parentWidget());
+    m_cancelConnecting->setObjectName(QStringLiteral("btnCancelConnecting"));
+    m_cancelConnecting->setGeometry(box.right() - 84, box.bottom() + 10, 84, 26);
+    m_cancelConnecting->hide();
+    connect(m_cancelConnecting, &QPushButton::clicked, this, [this] { m_connection.cancel(); });
     connect(&m_connection, &Connection::finished, this, [this](bool open) { connected(open); });
     if (m_connection.connecting())
         holdWhileConnecting();
@@ -131,8 +141,28 @@ void TfrmZorvUserMain::wireBoxes()
         ui->ABtnDemo->setEnabled(false);
     });
     connect(m_login, &LoginController::loggedIn, this, [this](bool demo) {
+        if (m_records)
+            m_records->pupilLoggedIn(ctx.session.usr_data_id);
         m_exercise->open(demo);
         ui->GrpBoxStatistik->show();
+    });
+    connect(m_login, &LoginController::loggedOut, this, [this] {
+        ui->grpBoxCode->hide();
+        ui->GrpBoxStatistik->hide();
+    });
+    // A statement turned away because the login's claim has ended or was withdrawn
+    // (a new password, a deactivation) ends the login, not the program.
+    setErrorInterceptor([this](const std::exception& error) {
+        if (!m_startupWait.isEmpty() && dynamic_cast<const DbConnectionError*>(&error)) {
+            showError(std::exchange(m_startupWait, QString()) + standardErrorText(error));
+            return true;
+        }
+        m_startupWait.clear();
+        const auto* refused = dynamic_cast<const DbError*>(&error);
+        if (!refused || refused->sqlState() != "28000" || !ctx.session.boolLoginSuccess)
+            return false;
+        m_login->signInEnded();
+        return true;
     });
     connect(m_login, &LoginController::downloadOffered, this,
             [](const QUrl& url) { QDesktopServices::openUrl(url); });
@@ -150,6 +180,7 @@ void TfrmZorvUserMain::wireBoxes()
 
 TfrmZorvUserMain::~TfrmZorvUserMain()
 {
+    setErrorInterceptor({});
     if (!m_connectionSettled) {
         HeldActions::setOnHeld({});
         HeldActions::setLetThrough({});
@@ -260,14 +291,17 @@ void TfrmZorvUserMain::holdWhileConnecting()
     // Ending the program needs no connection: Beenden, and the close it asks of the
     // window (a window system event), are never held.
     HeldActions::setLetThrough([this](const QObject* target) {
-        return target == ui->ABtnBeenden || (target->isWindowType() && target == windowHandle());
+        return target == ui->ABtnBeenden || target == m_cancelConnecting ||
+               (target->isWindowType() && target == windowHandle());
     });
 }
 
 void TfrmZorvUserMain::showConnectingNotice()
 {
-    if (m_connection.connecting())
+    if (m_connection.connecting()) {
         m_connectingNotice->show();
+        m_cancelConnecting->show();
+    }
 }
 
 void TfrmZorvUserMain::connected(bool open)
@@ -275,15 +309,25 @@ void TfrmZorvUserMain::connected(bool open)
     m_connectionSettled = true;
     HeldActions::setOnHeld({});
     HeldActions::setLetThrough({});
+    // A click that waited for the tries learns how long they took, with the first
+    // message of a connection that fails.
+    if (!open && m_connectingNotice->isVisible())
+        m_startupWait = QStringLiteral("Beim Programmstart kam in %1 Sekunden (%2 Versuche) keine "
+                                       "Verbindung zur Datenbank zustande.\n")
+                            .arg(m_connection.waitedSeconds())
+                            .arg(m_connection.failedAttempts());
     m_connectingNotice->hide();
+    m_cancelConnecting->hide();
+    // Records that an earlier run could not send go first, aside from the window;
+    // when the server did not answer at the start, the replay's own tries and their
+    // pauses go on through the run.
+    if (ctx.records)
+        ctx.records->replaySoon();
     if (!open)
         return;
     // Unless the pupil has started typing somewhere meanwhile.
     if (!qobject_cast<QLineEdit*>(QApplication::focusWidget()))
         ui->grpBoxLogin->txtUserFirstName()->setFocus();
-    // Records that an earlier run could not send go first, aside from the window.
-    if (ctx.records)
-        ctx.records->replaySoon();
 }
 
 int TfrmZorvUserMain::failedConnectAttempts() const
@@ -296,8 +340,27 @@ bool TfrmZorvUserMain::connecting() const
     return m_connection.connecting();
 }
 
+bool TfrmZorvUserMain::mayEnd()
+{
+    if (!m_records || m_records->onlyInMemory() == 0)
+        return true;
+    // One more try with the server before anything is given up.
+    m_records->flush();
+    const qint64 left = m_records->onlyInMemory();
+    if (left == 0)
+        return true;
+    return askYesNo(
+        QStringLiteral("%1 Übungsergebnis(se) konnten weder an die Datenbank gesendet noch auf "
+                       "diesem Rechner gespeichert werden. Wenn das Programm jetzt endet, gehen "
+                       "sie verloren. Trotzdem beenden?")
+            .arg(left));
+}
+
 void TfrmZorvUserMain::ABtnBeendenClick()
 {
+    if (!mayEnd())
+        return;
+    m_endConfirmed = true;
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     terminateApplication();
 }
@@ -316,6 +379,10 @@ void TfrmZorvUserMain::AdvGDIPPicture1Click()
 
 void TfrmZorvUserMain::closeEvent(QCloseEvent* event)
 {
+    if (!m_endConfirmed && !m_terminationRequested && !mayEnd()) {
+        event->ignore();
+        return;
+    }
     // The logout record; when it fails the window stays open and a further close retries.
     try {
         m_login->FormClose();

@@ -13,6 +13,7 @@ class Connection;
 class ContactController;
 class ExerciseSelection;
 class QLabel;
+class QPushButton;
 class LoginController;
 class PracticeRecords;
 class QtMp3Player;
@@ -64,6 +65,9 @@ private:
     // What the login, code and contact boxes tell each other, through this window.
     void wireBoxes();
     void terminateApplication();
+    // Whether the program may end now: records that only memory holds are tried once
+    // more, and the pupil is asked before they are lost.
+    bool mayEnd();
     // The start-up's tries have ended.
     void connected(bool open);
     // Tells the pupil that a click waits for the connection.
@@ -75,6 +79,10 @@ private:
     Ui::TfrmZorvUserMain* ui;
     Connection& m_connection;
     QLabel* m_connectingNotice = nullptr;
+    QPushButton* m_cancelConnecting = nullptr;
+    // How long the start-up's tries waited in vain, for the message of the click that
+    // waited for them; empty otherwise.
+    QString m_startupWait;
     std::unique_ptr<SingleInstanceMarker> m_marker;
     QtMp3Player* m_player = nullptr;
     LoginController* m_login = nullptr;
@@ -84,6 +92,8 @@ private:
     bool m_shownOnce = false;
     bool m_runFormShowOnShow = true;
     bool m_terminationRequested = false;
+    // The pupil has agreed to end (Beenden), also at the price of records in memory.
+    bool m_endConfirmed = false;
     bool m_localDataProblemShown = false;
     bool m_connectionSettled = false;
 };

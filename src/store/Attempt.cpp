@@ -9,17 +9,31 @@
 
 namespace {
 
-// "SELECT set_config($1, $2, true), set_config($3, $4, true), ..." for count settings.
+// "SELECT pg_catalog.set_config($1, $2, true), ..." for count settings. Named with
+// its schema, so that no search path of the session decides which function runs.
 QByteArray setConfigSql(int count)
 {
     QByteArray sql = "SELECT ";
     for (int i = 0; i < count; ++i) {
         if (i > 0)
             sql += ", ";
-        sql += "set_config($" + QByteArray::number(2 * i + 1) + ", $" +
+        sql += "pg_catalog.set_config($" + QByteArray::number(2 * i + 1) + ", $" +
                QByteArray::number(2 * i + 2) + ", true)";
     }
     return sql;
+}
+
+// Makes the transaction read-write whatever the session's or the login's default
+// says; a statement of its own, since it must come before any query of the
+// transaction. Outside a transaction block the server adds a warning, which is no
+// more than a notice to the program.
+const char* const ReadWriteSql = "SET TRANSACTION READ WRITE";
+
+// A server in recovery (a standby) refuses a read-write transaction with
+// feature_not_supported; for the program that is the refusal of a standby.
+bool isStandbyRefusal(const QByteArray& sqlState)
+{
+    return sqlState == "0A000";
 }
 
 QString trimmedText(const char* text)
@@ -106,7 +120,13 @@ AttemptResult attemptOnce(PGconn* conn, const SqlStatement& statement, const Att
     int queued = 0;
     int statementIndex = -1;
     bool ok = true;
+    int readWriteIndex = -1;
     auto sendSettings = [&] {
+        if (plan.readWrite) {
+            ok = ok &&
+                 PQsendQueryParams(conn, ReadWriteSql, 0, nullptr, nullptr, nullptr, nullptr, 0);
+            readWriteIndex = queued++;
+        }
         ok = ok && PQsendQueryParams(conn, settingsSql.constData(), int(settingTypes.size()),
                                      settingTypes.constData(), settingValues.constData(), nullptr,
                                      nullptr, 0);
@@ -195,6 +215,8 @@ AttemptResult attemptOnce(PGconn* conn, const SqlStatement& statement, const Att
                 if (result.text.isEmpty())
                     result.text = trimmedText(PQerrorMessage(conn));
                 result.sqlState = PQresultErrorField(answer, PG_DIAG_SQLSTATE);
+                if (index == readWriteIndex && isStandbyRefusal(result.sqlState))
+                    result.sqlState = QByteArrayLiteral("25006");
                 result.constraint = PQresultErrorField(answer, PG_DIAG_CONSTRAINT_NAME);
             }
             PQclear(answer);

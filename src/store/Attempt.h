@@ -15,7 +15,8 @@ typedef struct pg_conn PGconn;
 struct SqlStatement
 {
     QByteArray sql;
-    QString keyword; // the first word, upper case
+    QString keyword;          // the first word, upper case
+    bool standsAlone = false; // refused inside a transaction block: no settings beside it
     QList<PgValues::Param> params;
 };
 
@@ -39,6 +40,9 @@ struct AttemptPlan
     };
     Settings settingsAt = Settings::None;
     QList<QPair<QByteArray, QByteArray>> settings;
+    // The settings begin the statement's transaction: it is made read-write first,
+    // whatever the session's default says.
+    bool readWrite = false;
 
     // When no answer has come by then, the server is asked to stop the statement, and
     // its end is awaited until the deadline: a link whose statement ended can be kept.

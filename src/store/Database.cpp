@@ -239,7 +239,7 @@ Rows Database::run(const SqlStatement& s, Repeat repeat)
             } catch (const DbConnectionError&) {
                 // A server that went away is waited for: a restart or a failover takes
                 // seconds. One that could not be reached from the start is reported at once.
-                if (!linkLost || !pauseBeforeRetry())
+                if (!linkLost || !m_waitOutFaults || !pauseBeforeRetry())
                     throw;
                 continue;
             }
@@ -262,7 +262,7 @@ Rows Database::run(const SqlStatement& s, Repeat repeat)
         // The settings live in the server's transaction, never in the session: outside
         // an explicit transaction they go with each statement, inside one after BEGIN
         // and whenever they change.
-        const Settings settings = settingsFor(inTransaction);
+        const Settings settings = s.standsAlone ? Settings() : settingsFor(inTransaction);
         if (inTransaction) {
             // A rollback needs none, and would not run after one refused in a
             // transaction that has failed.
@@ -271,6 +271,8 @@ Rows Database::run(const SqlStatement& s, Repeat repeat)
         } else if (!settings.isEmpty()) {
             plan.settingsAt = opens ? AttemptPlan::Settings::After : AttemptPlan::Settings::Before;
         }
+        // A statement that begins its transaction makes it read-write first.
+        plan.readWrite = !inTransaction && plan.settingsAt != AttemptPlan::Settings::None;
         if (plan.settingsAt != AttemptPlan::Settings::None) {
             for (const auto& setting : settings)
                 PgValues::checkStorable(QString::fromUtf8(setting.second));
@@ -309,7 +311,7 @@ Rows Database::run(const SqlStatement& s, Repeat repeat)
                 // server that takes writes.
                 if (result.sqlState == "25006")
                     drop();
-                if (pauseBeforeRetry())
+                if (m_waitOutFaults && pauseBeforeRetry())
                     continue;
             }
             m_lastConstraint = result.constraint;
@@ -356,7 +358,7 @@ Rows Database::run(const SqlStatement& s, Repeat repeat)
             if (result.mayHaveArrived && repeat != Repeat::Always)
                 throw DbConnectionError(LinkLostText, QByteArrayLiteral("08006"));
             linkLost = true;
-            if (!pauseBeforeRetry())
+            if (!m_waitOutFaults || !pauseBeforeRetry())
                 throw DbConnectionError(LinkLostText, QByteArrayLiteral("08006"));
             break;
         }
@@ -365,20 +367,31 @@ Rows Database::run(const SqlStatement& s, Repeat repeat)
 
 Database::Settings Database::settingsFor(bool inTransaction) const
 {
-    Settings settings;
-    // Dates are read as ISO text: the server writes them so unless it is told
-    // otherwise, which it then is for the statement's transaction. Inside one, a date
-    // style set there stays in force (and the server reports it as its own).
-    const QByteArray dateStyleName = QByteArrayLiteral("DateStyle");
-    const char* dateStyle = m_conn ? PQparameterStatus(m_conn, "DateStyle") : nullptr;
-    const bool dateStyleSet =
-        inTransaction &&
-        std::any_of(m_transactionSettings.cbegin(), m_transactionSettings.cend(),
-                    [&](const auto& setting) { return setting.first == dateStyleName; });
-    if (dateStyleSet || !dateStyle || qstrnicmp(dateStyle, "ISO", 3) != 0)
-        settings.append({dateStyleName, QByteArrayLiteral("ISO")});
-    for (const auto& [name, value] : m_params.sessionSettings)
-        settings.append({name.toUtf8(), value.toUtf8()});
+    // Everything a statement relies on is set in its own transaction, so that
+    // neither a session SET left on a shared server connection nor a default set on
+    // the login changes what it does: dates as ISO text, names found in public
+    // before any temporary object, and time limits that fit the program's own
+    // deadline. The connection's settings (config.xml) come after and win. The
+    // statement's time is bounded by the program's own deadline and cancel; no
+    // server-side limit, since the server keeps the first limit's timer running
+    // through the round trip unless it is switched off.
+    const QByteArray limit = QByteArray::number(qMax(1, m_params.timeoutSeconds) + 5) + "s";
+    Settings settings{
+        {QByteArrayLiteral("DateStyle"), QByteArrayLiteral("ISO")},
+        {QByteArrayLiteral("search_path"), QByteArrayLiteral("public, pg_temp")},
+        {QByteArrayLiteral("statement_timeout"), QByteArrayLiteral("0")},
+        {QByteArrayLiteral("lock_timeout"), limit},
+        {QByteArrayLiteral("idle_in_transaction_session_timeout"), QByteArrayLiteral("5min")}};
+    for (const auto& [name, value] : m_params.sessionSettings) {
+        const QByteArray key = name.toUtf8();
+        const auto same = std::find_if(settings.begin(), settings.end(), [&](const auto& s) {
+            return s.first.compare(key, Qt::CaseInsensitive) == 0;
+        });
+        if (same != settings.end())
+            same->second = value.toUtf8();
+        else
+            settings.append({key, value.toUtf8()});
+    }
     // An empty claim goes only where it replaces one set earlier in the transaction.
     const bool claimSet = std::any_of(
         m_transactionSettings.cbegin(), m_transactionSettings.cend(), [](const auto& setting) {
@@ -400,6 +413,7 @@ SqlStatement Database::statement(const QString& sql, const QVariantList& values)
                       QByteArrayLiteral("07001"));
     s.sql = numbered.sql;
     s.keyword = SqlText::leadingKeyword(sql);
+    s.standsAlone = SqlText::standsAlone(sql);
     s.params.reserve(values.size());
     for (const QVariant& v : values)
         s.params.append(PgValues::encode(v));

@@ -70,6 +70,12 @@ public:
 
     QString connectionName() const { return m_name; }
 
+    // Whether a passing fault (a lost link, a refusal that passes by itself) is waited
+    // out within the statement's deadline (the default), or handed to the caller at
+    // once, for a caller that has a better place to wait (FaultsToCaller).
+    void setWaitOutFaults(bool wait) { m_waitOutFaults = wait; }
+    bool waitsOutFaults() const { return m_waitOutFaults; }
+
     // True while a statement waits for its answer. Timers still fire during that wait
     // (the window paints); work they start must not use the connection meanwhile.
     bool isBusy() const { return m_busy; }
@@ -103,6 +109,7 @@ private:
     // The server has said that it ends the session.
     bool m_serverEnding = false;
     bool m_pruneDue = true;
+    bool m_waitOutFaults = true;
     QByteArray m_claim;
     // The settings in force in the open explicit transaction.
     Settings m_transactionSettings;
@@ -114,6 +121,24 @@ private:
     qint64 m_preparedCount = 0;
     // Constraint of the last refusal.
     QByteArray m_lastConstraint;
+};
+
+// Hands passing faults to the caller at once for a block (Database::setWaitOutFaults),
+// and gives back the setting before at its end.
+class FaultsToCaller
+{
+public:
+    explicit FaultsToCaller(Database& db) : m_db(db), m_before(db.waitsOutFaults())
+    {
+        m_db.setWaitOutFaults(false);
+    }
+    ~FaultsToCaller() { m_db.setWaitOutFaults(m_before); }
+    FaultsToCaller(const FaultsToCaller&) = delete;
+    FaultsToCaller& operator=(const FaultsToCaller&) = delete;
+
+private:
+    Database& m_db;
+    bool m_before;
 };
 
 // Sets a claim on the connection for a block and gives back the one before at its end.

@@ -5,10 +5,10 @@ namespace Receipts {
 QString withReceipt(const QString& insertSql, bool prune)
 {
     // A second receipt row with the same key is refused by its primary key, and with
-    // it the row: both or neither are stored.
+    // it the row: both or neither are stored. The receipt's time is the server's own.
     QString sql = QStringLiteral("WITH lt_row AS (") + insertSql +
-                  QStringLiteral("), lt_receipt AS (INSERT INTO write_receipt (receipt, row_id, "
-                                 "written_at) SELECT ?, lt_row.*, now() FROM lt_row)");
+                  QStringLiteral("), lt_receipt AS (INSERT INTO write_receipt (receipt, row_id) "
+                                 "SELECT ?, lt_row.* FROM lt_row)");
     if (!prune)
         return sql + QStringLiteral(" SELECT lt_row.* FROM lt_row");
     // Joined, so that the server runs it; its one row leaves the result as it is.

@@ -49,6 +49,19 @@ bool abortsTransaction(const QString& keyword)
     return keyword == QStringLiteral("ROLLBACK") || keyword == QStringLiteral("ABORT");
 }
 
+bool standsAlone(const QString& sql)
+{
+    const QString keyword = leadingKeyword(sql);
+    if (keyword == QStringLiteral("VACUUM") || keyword == QStringLiteral("CHECKPOINT"))
+        return true;
+    const QString words = sql.simplified().toUpper();
+    for (const char* start : {"CREATE DATABASE", "DROP DATABASE", "ALTER SYSTEM",
+                              "CREATE TABLESPACE", "DROP TABLESPACE"})
+        if (words.startsWith(QLatin1String(start)))
+            return true;
+    return words.contains(QLatin1String(" CONCURRENTLY"));
+}
+
 Numbered numberPlaceholders(const QString& sql)
 {
     QString out;

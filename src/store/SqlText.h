@@ -26,4 +26,8 @@ bool opensTransaction(const QString& keyword);
 bool commitsTransaction(const QString& keyword);
 bool abortsTransaction(const QString& keyword);
 
+// Whether the server refuses the statement inside a transaction block (CREATE
+// DATABASE, VACUUM, ... CONCURRENTLY): it must go alone, without settings beside it.
+bool standsAlone(const QString& sql);
+
 } // namespace SqlText

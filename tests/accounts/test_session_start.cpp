@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -404,9 +405,9 @@ private slots:
             auto w = window();
             w->logIn(deadUser, deadPassword);
             dead = w->session().usr_login_id;
-            note = w->main().ctx.localData + QStringLiteral("/login-note");
+            note = w->main().login().session().notePath();
             QVERIFY(dead > 0);
-            LoginNote noted(w->main().ctx.localData);
+            LoginNote noted(w->main().ctx.localData, QFileInfo(note).suffix());
             QVERIFY(noted.read().has_value());
             QCOMPARE(noted.read()->usrLoginId, dead);
             if (!keyKnown) {
@@ -438,11 +439,57 @@ private slots:
         QCOMPARE(messages.texts(), QStringList());
         const int id = w->session().usr_login_id;
         QVERIFY(id > dead);
-        QVERIFY(QFileInfo::exists(note));
+        QVERIFY(!QFileInfo::exists(note));
+        const QString ownNote = w->main().login().session().notePath();
+        QVERIFY(QFileInfo::exists(ownNote));
         // The logout record drops the note of its own run.
         QVERIFY(w->main().close());
-        QVERIFY(!QFileInfo::exists(note));
+        QVERIFY(!QFileInfo::exists(ownNote));
         QVERIFY(!loginRow(id).boolean(QStringLiteral("active")));
+    }
+
+    // Two computers cloned from one image share this home folder. The other one's run
+    // keeps its note alive, and its login row stays open while lena logs in here;
+    // once its note is no longer kept alive, the next login here closes that row.
+    void aLiveRunOnAnotherComputerIsNeverClosed()
+    {
+        RecordingMessages messages;
+        const int twin = addEarlierLogin(4, 0, 1, false);
+        const QString claim =
+            m_db->query(QStringLiteral("SELECT lt_sign_claim('r', 4, ?, now() + interval '1 day') "
+                                       "AS c"),
+                        {twin})
+                .text(QStringLiteral("c"));
+        QString otherNote;
+        {
+            auto w = window();
+            otherNote = w->main().ctx.localData + QStringLiteral("/login-note.0therb00t.run");
+            QFile file(otherNote);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QStringLiteral("4 %1 %2 %3\n")
+                           .arg(twin)
+                           .arg(loginRow(twin)
+                                    .dateTime(QStringLiteral("login_time"))
+                                    .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")),
+                                claim)
+                           .toLatin1());
+            file.close();
+            w->logIn(QStringLiteral("lena"), QStringLiteral("Sonne7"));
+            QCOMPARE(messages.texts(), QStringList());
+            QVERIFY(loginRow(twin).value(QStringLiteral("logout_time")).isNull());
+            QVERIFY(QFileInfo::exists(otherNote));
+            QVERIFY(w->main().close());
+        }
+        // The other computer's run ended without a word: its note grows old.
+        QFile file(otherNote);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-LoginNote::StaleSeconds - 5),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+        auto w = window();
+        w->logIn(QStringLiteral("lena"), QStringLiteral("Sonne7"));
+        QVERIFY(!loginRow(twin).value(QStringLiteral("logout_time")).isNull());
+        QVERIFY(!QFileInfo::exists(otherNote));
     }
 
     void aNoteNeverClosesAnotherRow()
@@ -452,12 +499,12 @@ private slots:
         {
             auto w = window();
             w->logIn(QStringLiteral("lena"), QStringLiteral("Sonne7"));
-            data = w->main().ctx.localData;
+            data = w->main().login().session().notePath();
         }
         // The database starts afresh, and an open row of today gets the noted key.
         loadAccounts(*m_db, QStringLiteral("$argon2id$x"));
         const int open = addEarlierLogin(2, 0, 10, false);
-        QVERIFY(QFileInfo::exists(data + QStringLiteral("/login-note")));
+        QVERIFY(QFileInfo::exists(data));
 
         auto w = window();
         w->logIn(QStringLiteral("lena"), QStringLiteral("Sonne7"));

@@ -194,6 +194,34 @@ private slots:
         QCOMPARE(row.integer(QStringLiteral("words_wrong")), 0);
     }
 
+    // The account got a new password while its records waited: the server turns
+    // their claim away. They are not refused for that: they wait, unsent, while
+    // nobody or another pupil is logged in, and go under the pupil's next login,
+    // once, with no message and no error-log row.
+    void aWithdrawnClaimWaitsForThePupilsNextLogin()
+    {
+        m_db->run(QStringLiteral("INSERT INTO usr_data (usr_data_id, usr_username, usr_password, "
+                                 "active, change_pw) VALUES (7, 'kind', 'alt', true, false), "
+                                 "(8, 'andere', 'x', true, false)"));
+        session().claim = m_db->claimFor(7);
+        serverAway();
+        practise();
+        m_db->run(QStringLiteral("UPDATE usr_data SET usr_password = 'neu' WHERE usr_data_id = 7"));
+        serverBack();
+        m_conn->setClaim(m_db->claimFor(8));
+        m_records->pupilLoggedIn(8);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_records->hasSendable(), 10000);
+        QCOMPARE(m_records->queuedCount(), 6);
+        QCOMPARE(progressRows(), 0);
+
+        m_conn->setClaim(m_db->claimFor(7));
+        m_records->pupilLoggedIn(7);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_records->hasPending(), 10000);
+        verifyOneCompleteAttempt();
+        QCOMPARE(count(QStringLiteral("SELECT count(*) AS n FROM error_report")), 0);
+        QVERIFY(m_messages->shown.isEmpty());
+    }
+
     void aRefusedRecordIsKeptAndReportedOnce()
     {
         m_db->refuse(QStringLiteral("INSERT"), QStringLiteral("usr_running_login"));
@@ -280,7 +308,7 @@ private slots:
         QTest::addColumn<QStringList>("messages");
         // Nothing waits before it: it goes straight to the database.
         QTest::newRow("server answers") << true << QStringList();
-        // Neither queued nor sent: the Part's message, once for the whole run.
+        // Neither queued nor sent: the pupil's message, once for the whole run.
         QTest::newRow("server away") << false << QStringList{StartProblem};
     }
 

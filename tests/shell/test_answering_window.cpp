@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -150,6 +151,33 @@ private slots:
                                             "WHERE usr_data_id = 2"))
                      .integer(QStringLiteral("n")),
                  1);
+    }
+
+    // The pupil gives up waiting: "Abbrechen" beside the notice ends the tries, and
+    // the login that waited fails with one message that names the wait it had.
+    void abbrechenEndsTheWaitAndTheMessageTellsIt()
+    {
+        RecordingMessages messages;
+        QTemporaryDir markers;
+        m_proxy->stall();
+        Startup startup(markers.path(), m_program.path());
+        TfrmZorvUserMain& main = startup.mainWindow();
+        main.ctx.session.strDataPath = m_program.path() + u'/';
+        main.show();
+        QApplication::setActiveWindow(&main);
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        QVERIFY(main.connecting());
+        clickLogin(main);
+        auto* cancel = main.findChild<QPushButton*>(QStringLiteral("btnCancelConnecting"));
+        QVERIFY(cancel);
+        QTRY_VERIFY(cancel->isVisible());
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!main.connecting(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(messages.texts().size(), 1, 15000);
+        QVERIFY2(messages.texts().first().startsWith(QStringLiteral("Beim Programmstart kam in ")),
+                 qPrintable(messages.texts().first()));
+        QVERIFY(!cancel->isVisible());
+        QVERIFY(!loggedIn(main));
     }
 
     // The server falls silent in the middle of a login: its statements wait, the

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,8 +61,8 @@ private slots:
         Outbox outboxB(Outbox::fileIn(b));
         outboxA.queueStart(5, 7, 3, QDateTime::currentDateTime());
         QVERIFY(!outboxB.hasPending());
-        LoginNote noteA(a);
-        LoginNote noteB(b);
+        LoginNote noteA(a, QStringLiteral("a"));
+        LoginNote noteB(b, QStringLiteral("b"));
         QVERIFY(noteA.write({7, 101, QDateTime::currentDateTime()}));
         QVERIFY(noteB.write({8, 202, QDateTime::currentDateTime()}));
         QCOMPARE(noteA.read()->usrLoginId, 101);
@@ -138,7 +139,8 @@ private slots:
         QCOMPARE(folderMode(local.folder), 0700);
         QVERIFY(local.outbox);
         QVERIFY(local.warning.contains(local.folder));
-        QVERIFY(LoginNote(local.folder).write({7, 101, QDateTime::currentDateTime()}));
+        QVERIFY(LoginNote(local.folder, QStringLiteral("run"))
+                    .write({7, 101, QDateTime::currentDateTime()}));
     }
 
     void aDamagedOutboxIsMovedAsideAndReportedOnce()
@@ -162,6 +164,34 @@ private slots:
         }
         const LocalStorage local = openLocalStorage(markers.path());
         QVERIFY(local.warning.isEmpty());
+    }
+
+    // A data folder that is there but takes no file (read-only; for root, who may
+    // write anyway, a folder where the probe's file must go): the outbox and the login
+    // note go to the private fallback folder, and the warning names it.
+    void aDataFolderThatTakesNoFileFallsBack()
+    {
+        QTemporaryDir markers;
+        QString data;
+        {
+            const LocalStorage first = openLocalStorage(markers.path());
+            data = first.folder;
+            QVERIFY(!data.isEmpty());
+        }
+        const bool root = ::geteuid() == 0;
+        if (root)
+            QVERIFY(QDir(data).mkdir(QStringLiteral(".probe")));
+        else
+            QVERIFY(QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        const LocalStorage local = openLocalStorage(markers.path());
+        QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ExeOwner);
+        QCOMPARE(local.folder, markers.filePath(QStringLiteral("daten")));
+        QVERIFY(local.outbox);
+        QVERIFY2(local.warning.contains(local.folder), qPrintable(local.warning));
+        QVERIFY(!local.warning.contains(QStringLiteral("erst am nächsten Tag")));
+        QVERIFY(LoginNote(local.folder, QStringLiteral("run"))
+                    .write({7, 101, QDateTime::currentDateTime()}));
     }
 
     void withoutAMarkerTheWarningTellsOfTheLockOut()

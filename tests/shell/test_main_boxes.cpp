@@ -166,6 +166,39 @@ private slots:
         QCOMPARE(ui->ABtnInfo->isVisible(), press);
     }
 
+    // The teacher resets the pupil's password while the pupil is logged in: the
+    // login's claim is withdrawn. The next statement says so in German and opens the
+    // login box again; the run's logout is recorded all the same, and the new
+    // password logs in.
+    void aWithdrawnLoginReturnsToTheLoginBox()
+    {
+        logIn(QStringLiteral("lena"), QStringLiteral("Sonne7"));
+        QVERIFY(ui->grpBoxCode->isVisible());
+        const int run = main().ctx.session.usr_login_id;
+        QVERIFY(run > 0);
+        m_db->run(
+            QStringLiteral("UPDATE usr_data SET usr_password = 'Mond3' WHERE usr_data_id = 2"));
+
+        ui->txtCode->setText(QStringLiteral("7K3QD"));
+        QTest::mouseClick(ui->bBtnStart, Qt::LeftButton);
+        QCOMPARE(m_messages->texts(),
+                 QStringList{
+                     QStringLiteral("Deine Anmeldung ist abgelaufen. Bitte melde Dich neu an.")});
+        QVERIFY(ui->grpBoxLogin->isEnabled());
+        QVERIFY(!ui->grpBoxCode->isVisible());
+        QVERIFY(!main().ctx.session.boolLoginSuccess);
+        QVERIFY(!m_db->query(QStringLiteral("SELECT logout_time FROM usr_login_history "
+                                            "WHERE usr_login_id = ?"),
+                             {run})
+                     .text(QStringLiteral("logout_time"))
+                     .isEmpty());
+
+        m_messages->clear();
+        logIn(QStringLiteral("lena"), QStringLiteral("Mond3"));
+        QCOMPARE(m_messages->texts(), QStringList());
+        QVERIFY(ui->grpBoxCode->isVisible());
+    }
+
     // The info button opens the contact box after the demonstration button.
     void infoButtonOpensContactBox()
     {

@@ -93,6 +93,27 @@ private slots:
         QCOMPARE(SqlText::commitsTransaction(word), commits);
         QCOMPARE(SqlText::abortsTransaction(word), aborts);
     }
+
+    // Statements the server refuses inside a transaction block go without settings.
+    void tellsWhatStandsAlone_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("alone");
+        QTest::newRow("create database") << "  create  database \"lt_x\"" << true;
+        QTest::newRow("drop database") << "DROP DATABASE IF EXISTS x WITH (FORCE)" << true;
+        QTest::newRow("vacuum") << "VACUUM ANALYZE usr_data" << true;
+        QTest::newRow("index concurrently") << "CREATE INDEX CONCURRENTLY i ON t (a)" << true;
+        QTest::newRow("a read") << "SELECT 'create database' AS text" << false;
+        QTest::newRow("a table") << "CREATE TABLE database (x int)" << false;
+        QTest::newRow("an insert") << "INSERT INTO usr_data (usr_data_id) VALUES (1)" << false;
+    }
+
+    void tellsWhatStandsAlone()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, alone);
+        QCOMPARE(SqlText::standsAlone(sql), alone);
+    }
 };
 
 QTEST_GUILESS_MAIN(SqlTextTest)

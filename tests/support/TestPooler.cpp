@@ -78,8 +78,8 @@ TestPooler::TestPooler(TestDatabase& db, const QStringList& logins,
     const ConnectionParams server = db.ownerParams();
     m_port = closedPort();
 
-    // The logins' SCRAM secrets as the server keeps them: PgBouncer checks the
-    // program's password against them and logs in to the server with them.
+    // The logins' SCRAM secrets of the test password, taken from the server once:
+    // PgBouncer checks the program's password against them.
     QStringList users;
     for (const QString& login : logins) {
         const QString secret =
@@ -100,8 +100,19 @@ TestPooler::TestPooler(TestDatabase& db, const QStringList& logins,
     };
     all.insert(settings);
     const QString ini = dir + QStringLiteral("/pgbouncer.ini");
-    write(ini,
-          iniText(all, QStringLiteral("* = host=%1 port=%2").arg(server.host).arg(server.port)));
+    // As the guide sets it up: the pooler reaches the server over its local socket as
+    // the first login, which the server admits by the socket alone (peer there,
+    // trust on the test cluster), so the login's server password plays no part.
+    // Without the cluster's folder it goes over TCP with the login's own secret.
+    const QString socketDir = qEnvironmentVariable("LT_PGDATA");
+    const QString databases =
+        socketDir.isEmpty() || logins.isEmpty()
+            ? QStringLiteral("* = host=%1 port=%2").arg(server.host).arg(server.port)
+            : QStringLiteral("* = host=%1 port=%2 user=%3")
+                  .arg(socketDir)
+                  .arg(server.port)
+                  .arg(logins.first());
+    write(ini, iniText(all, databases));
 
     QStringList args;
     if (const passwd* owner = runAs()) {

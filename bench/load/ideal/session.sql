@@ -13,5 +13,5 @@ SELECT login_time, logout_time FROM usr_login_history WHERE usr_data_id = :pupil
 \endpipeline
 \startpipeline
 SELECT set_config('lingotak.claim', lt_make_claim(:pupil), true);
-WITH lt_row AS (INSERT INTO usr_login_history (login_time, login_date, usr_data_id, active, ip_adress) VALUES (localtimestamp, current_date, :pupil, true, '0.0.0.0') RETURNING usr_login_id), lt_receipt AS (INSERT INTO write_receipt (receipt, row_id, written_at) SELECT gen_random_uuid(), lt_row.*, now() FROM lt_row) SELECT lt_row.* FROM lt_row;
+WITH lt_row AS (INSERT INTO usr_login_history (login_time, login_date, usr_data_id, active, ip_adress) VALUES (localtimestamp, current_date, :pupil, true, '0.0.0.0') RETURNING usr_login_id), lt_receipt AS (INSERT INTO write_receipt (receipt, row_id) SELECT gen_random_uuid(), lt_row.* FROM lt_row) SELECT lt_row.* FROM lt_row;
 \endpipeline

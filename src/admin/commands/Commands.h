@@ -28,6 +28,7 @@ int resetPassword(const Call& call, QTextStream& out);      // konto passwort
 int deactivateAccounts(const Call& call, QTextStream& out); // konto deaktivieren
 int activateAccounts(const Call& call, QTextStream& out);   // konto aktivieren
 int reportMistakes(const Call& call, QTextStream& out);     // fehler
+int checkServer(const Call& call, QTextStream& out);        // pruefen
 
 // The database of the call's settings file (--config, resolved by AdminCli).
 std::unique_ptr<Database> connectFor(const Call& call);
