@@ -260,13 +260,15 @@ void Outbox::sendAll(const QList<PracticeRecord>& batch, const Sender& send,
         return;
     }
     std::lock_guard guard(m_lock);
-    inTransaction([&] {
-        Statement done(*this, "DELETE FROM record WHERE seq = ?");
-        for (const PracticeRecord& r : batch) {
-            sqlite3_reset(done.handle());
-            done.bind(1, r.seq).step();
-        }
-    });
+    inTransaction(
+        [&] {
+            Statement done(*this, "DELETE FROM record WHERE seq = ?");
+            for (const PracticeRecord& r : batch) {
+                sqlite3_reset(done.handle());
+                done.bind(1, r.seq).step();
+            }
+        },
+        Sync::AfterSend);
     result.sent += int(batch.size());
 }
 
@@ -293,14 +295,16 @@ void Outbox::sendOne(const PracticeRecord& r, qint64 known, const Sender& send, 
 
     std::lock_guard guard(m_lock);
     if (refusal.isNull()) {
-        inTransaction([&] {
-            if (written > 0 && r.kind != PracticeRecord::Kind::WrongAnswer) {
-                Statement learn(*this, "UPDATE attempt SET progress_id = ? WHERE attempt = ?");
-                learn.bind(1, written).bind(2, r.attempt).step();
-            }
-            Statement done(*this, "DELETE FROM record WHERE seq = ?");
-            done.bind(1, r.seq).step();
-        });
+        inTransaction(
+            [&] {
+                if (written > 0 && r.kind != PracticeRecord::Kind::WrongAnswer) {
+                    Statement learn(*this, "UPDATE attempt SET progress_id = ? WHERE attempt = ?");
+                    learn.bind(1, written).bind(2, r.attempt).step();
+                }
+                Statement done(*this, "DELETE FROM record WHERE seq = ?");
+                done.bind(1, r.seq).step();
+            },
+            Sync::AfterSend);
         ++result.sent;
     } else {
         setAside(r, refusal.isEmpty() ? QStringLiteral("abgelehnt") : refusal);

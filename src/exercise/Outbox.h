@@ -3,6 +3,7 @@
 #include "store/DbError.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -186,7 +187,15 @@ private:
     int userVersion();
     void run(const char* sql);
     // Runs a unit of work in one transaction; rolls it back when anything fails.
-    void inTransaction(const std::function<void()>& work);
+    // Synced: the work is on the disk once it returns. Unsynced (what was sent
+    // leaving the queue): safe against a crash of the program, and against a lost
+    // power at worst a record sent again, which its receipt makes harmless.
+    enum class Sync
+    {
+        Full,
+        AfterSend
+    };
+    void inTransaction(const std::function<void()>& work, Sync sync = Sync::Full);
     void insert(PracticeRecord& record);
     // Queues a record inside the open transaction.
     void add(PracticeRecord& record, qint64 knownProgressId);
@@ -208,5 +217,8 @@ private:
     ino_t m_inode = 0;
     bool m_replaying = false;
     int m_pupil = 0;
+    // Statements prepared on m_db, by their text, while none of them is in use.
+    mutable QHash<QByteArray, sqlite3_stmt*> m_prepared;
+    void finalizePrepared();
     mutable std::recursive_mutex m_lock;
 };

@@ -103,6 +103,7 @@ Outbox::Outbox(InMemory)
     try {
         prepare();
     } catch (...) {
+        finalizePrepared();
         sqlite3_close(m_db);
         throw;
     }
@@ -139,6 +140,7 @@ void Outbox::openHandle(const QByteArray& name, int flags)
         SQLITE_OK) {
         const QString why = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
         const int code = m_db ? sqlite3_errcode(m_db) : SQLITE_ERROR;
+        finalizePrepared();
         sqlite3_close(m_db);
         m_db = nullptr;
         if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
@@ -184,12 +186,14 @@ void Outbox::openFile()
     } catch (const OutboxError&) {
         const bool corrupt = sqlite3_errcode(m_db) == SQLITE_NOTADB ||
                              (sqlite3_errcode(m_db) & 0xff) == SQLITE_CORRUPT;
+        finalizePrepared();
         sqlite3_close(m_db);
         m_db = nullptr;
         if (corrupt)
             throw OutboxCorrupt(m_path + QStringLiteral(": beschädigt"));
         throw;
     } catch (...) {
+        finalizePrepared();
         sqlite3_close(m_db);
         m_db = nullptr;
         throw;
@@ -244,6 +248,7 @@ void Outbox::migrate()
 
 Outbox::~Outbox()
 {
+    finalizePrepared();
     sqlite3_close(m_db);
 }
 
@@ -263,8 +268,20 @@ void Outbox::run(const char* sql)
     }
 }
 
-void Outbox::inTransaction(const std::function<void()>& work)
+void Outbox::inTransaction(const std::function<void()>& work, Sync sync)
 {
+    const bool unsynced = sync == Sync::AfterSend && !isInMemory();
+    if (unsynced)
+        run("PRAGMA synchronous = NORMAL");
+    struct Resync
+    {
+        Outbox* box;
+        ~Resync()
+        {
+            if (box)
+                sqlite3_exec(box->m_db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+        }
+    } resync{unsynced ? this : nullptr};
     run("BEGIN IMMEDIATE");
     try {
         work();
@@ -273,6 +290,13 @@ void Outbox::inTransaction(const std::function<void()>& work)
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+}
+
+void Outbox::finalizePrepared()
+{
+    for (sqlite3_stmt* stmt : std::as_const(m_prepared))
+        sqlite3_finalize(stmt);
+    m_prepared.clear();
 }
 
 QString Outbox::keepFile()
@@ -319,6 +343,7 @@ QString Outbox::keepFile()
         what = m_path + QStringLiteral(" wurde gelöscht; die Warteschlange ist neu geschrieben.");
     }
     // The old file's journal goes with the old handle.
+    finalizePrepared();
     sqlite3_close(m_db);
     m_db = nullptr;
     if (::rename(freshName.constData(), name.constData()) != 0) {

@@ -14,16 +14,27 @@ inline const QString TimeFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
 
 } // namespace outbox
 
-// One prepared statement, finalised when it goes out of scope.
+// One prepared statement for a block. The outbox keeps each statement prepared once
+// per handle and lends it out: a statement in use (nested) is prepared afresh.
 class Outbox::Statement
 {
 public:
-    Statement(const Outbox& box, const char* sql) : m_box(box)
+    Statement(const Outbox& box, const char* sql) : m_box(box), m_sql(sql)
     {
-        if (sqlite3_prepare_v2(box.m_db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
+        m_stmt = box.m_prepared.take(m_sql);
+        if (!m_stmt && sqlite3_prepare_v3(box.m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt,
+                                          nullptr) != SQLITE_OK)
             box.fail(QStringLiteral("Abfrage"));
     }
-    ~Statement() { sqlite3_finalize(m_stmt); }
+    ~Statement()
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        if (m_box.m_prepared.contains(m_sql))
+            sqlite3_finalize(m_stmt);
+        else
+            m_box.m_prepared.insert(m_sql, m_stmt);
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -87,5 +98,6 @@ private:
     }
 
     const Outbox& m_box;
+    QByteArray m_sql;
     sqlite3_stmt* m_stmt = nullptr;
 };
