@@ -1,6 +1,7 @@
 // The one wait module: both policies end at their deadline with the timers running,
 // and while actions are held back, typing goes on, clicks, Enter and the keys on
 // buttons come afterwards, in their order, and a box opened meanwhile is answered.
+#include "core/HeldActions.h"
 #include "core/Wait.h"
 
 #include <QApplication>
