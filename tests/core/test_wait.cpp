@@ -1,6 +1,7 @@
 // The one wait module: both policies end at their deadline with the timers running,
-// and while actions are held back, typing goes on, clicks, Enter and the keys on
-// buttons come afterwards, in their order, and a box opened meanwhile is answered.
+// and while actions are held back, typing goes on until the first action is held,
+// clicks, Enter, the keys on buttons and every key after them come afterwards, in
+// their order, and a box opened meanwhile is answered.
 #include "core/HeldActions.h"
 #include "core/Wait.h"
 
@@ -44,33 +45,43 @@ private slots:
         QVERIFY(clock.elapsed() < 1000);
     }
 
-    // What the pupil does while actions are held: some goes through at once, the
-    // rest comes once the hold ends.
+    // What the pupil does while actions are held: typing goes on until the first
+    // action is held; that action and everything after it come once the hold ends,
+    // in their order. Steps: letters typed into the field, "enter" in the field,
+    // "click1"/"click2" on the buttons, "space1" on the first button.
     void heldActionsComeAfterwards_data()
     {
-        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<bool>("startOver"); // the field starts over at its Enter
         QTest::addColumn<QString>("during");
         QTest::addColumn<QString>("after");
-        QTest::newRow("letters in a field") << "type"
-                                            << "field:ab"
+        QTest::newRow("letters in a field") << "ab" << false << "field:ab"
                                             << "field:ab";
-        QTest::newRow("Enter in a field") << "enter"
-                                          << ""
-                                          << "enter";
-        QTest::newRow("click on a button") << "click"
-                                           << ""
-                                           << "first";
-        QTest::newRow("Space on a button") << "space"
-                                           << ""
-                                           << "first";
-        QTest::newRow("two clicks keep their order") << "two clicks"
-                                                     << ""
-                                                     << "first second";
+        QTest::newRow("Enter in a field") << "enter" << false << ""
+                                          << "enter()";
+        QTest::newRow("click on a button") << "click1" << false << ""
+                                           << "first()";
+        QTest::newRow("Space on a button") << "space1" << false << ""
+                                           << "first()";
+        QTest::newRow("two clicks keep their order") << "click1 click2" << false << ""
+                                                     << "first() second()";
+        QTest::newRow("letters after a held Enter land after it")
+            << "ab enter cd" << false << "field:ab"
+            << "enter(ab) field:abcd";
+        QTest::newRow("letters after a held click land after it") << "click1 cd" << false << ""
+                                                                  << "first() field:cd";
+        QTest::newRow("Enter, letters, Enter: each Enter sees its letters")
+            << "a enter b enter c" << false << "field:a"
+            << "enter(a) enter(ab) field:abc";
+        QTest::newRow("what waited for a field that starts over is dropped")
+            << "ab enter cd" << true << "field:ab"
+            << "enter(ab) field:ab";
     }
 
     void heldActionsComeAfterwards()
     {
-        QFETCH(QString, action);
+        QFETCH(QString, steps);
+        QFETCH(bool, startOver);
         QFETCH(QString, during);
         QFETCH(QString, after);
         QWidget window;
@@ -81,35 +92,44 @@ private slots:
         layout->addWidget(field);
         layout->addWidget(first);
         layout->addWidget(second);
+        // Each action notes what the field held when it acted.
         QStringList done;
-        connect(field, &QLineEdit::returnPressed, [&] { done << QStringLiteral("enter"); });
-        connect(first, &QPushButton::clicked, [&] { done << QStringLiteral("first"); });
-        connect(second, &QPushButton::clicked, [&] { done << QStringLiteral("second"); });
+        const auto note = [&](const QString& what) {
+            done << QStringLiteral("%1(%2)").arg(what, field->text());
+        };
+        connect(field, &QLineEdit::returnPressed, [&] {
+            note(QStringLiteral("enter"));
+            if (startOver)
+                HeldActions::startOver(field);
+        });
+        connect(first, &QPushButton::clicked, [&] { note(QStringLiteral("first")); });
+        connect(second, &QPushButton::clicked, [&] { note(QStringLiteral("second")); });
         window.show();
         QApplication::setActiveWindow(&window);
         QVERIFY(QTest::qWaitForWindowActive(&window));
         const auto seen = [&] {
             QStringList all = done;
             if (!field->text().isEmpty())
-                all.prepend(QStringLiteral("field:") + field->text());
+                all.append(QStringLiteral("field:") + field->text());
             return all.join(u' ');
         };
 
         int heldWhile = -1;
         {
             HeldActions held;
-            if (action == u"type") {
-                QTest::keyClicks(field, QStringLiteral("ab"));
-            } else if (action == u"enter") {
-                QTest::keyClick(field, Qt::Key_Return);
-            } else if (action == u"click") {
-                QTest::mouseClick(first, Qt::LeftButton);
-            } else if (action == u"space") {
-                first->setFocus();
-                QTest::keyClick(first, Qt::Key_Space);
-            } else {
-                QTest::mouseClick(first, Qt::LeftButton);
-                QTest::mouseClick(second, Qt::LeftButton);
+            for (const QString& step : steps.split(u' ')) {
+                if (step == u"enter") {
+                    QTest::keyClick(field, Qt::Key_Return);
+                } else if (step == u"click1") {
+                    QTest::mouseClick(first, Qt::LeftButton);
+                } else if (step == u"click2") {
+                    QTest::mouseClick(second, Qt::LeftButton);
+                } else if (step == u"space1") {
+                    first->setFocus();
+                    QTest::keyClick(first, Qt::Key_Space);
+                } else {
+                    QTest::keyClicks(field, step);
+                }
             }
             waitUntil(QDeadlineTimer(100), WaitPolicy::PaintingAndInput);
             QCOMPARE(seen(), during);
@@ -117,6 +137,28 @@ private slots:
         }
         QCOMPARE(heldWhile > 0, during != after);
         QTRY_COMPARE(seen(), after);
+        QCOMPARE(HeldActions::waiting(), 0);
+    }
+
+    // What the pupil does after the hold ended but before what it held has been
+    // delivered waits behind it.
+    void actionsAfterTheHoldWaitForTheHeldOnes()
+    {
+        QLineEdit field;
+        QStringList done;
+        connect(&field, &QLineEdit::returnPressed, [&] { done << field.text(); });
+        field.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&field));
+        {
+            HeldActions held;
+            QTest::keyClicks(&field, QStringLiteral("ab"));
+            QTest::keyClick(&field, Qt::Key_Return);
+        }
+        // The hold has ended; its Enter has not been delivered yet.
+        QTest::keyClicks(&field, QStringLiteral("cd"));
+        QCOMPARE(field.text(), QStringLiteral("ab"));
+        QTRY_COMPARE(field.text(), QStringLiteral("abcd"));
+        QCOMPARE(done, QStringList{QStringLiteral("ab")});
         QCOMPARE(HeldActions::waiting(), 0);
     }
 
