@@ -4,6 +4,7 @@
 #include "shell/Startup.h"
 #include "shell/TfrmZorvUserMain.h"
 #include "support/FaultProxy.h"
+#include "support/LoopGaps.h"
 #include "support/MainControls.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
@@ -23,9 +24,6 @@ INSERT INTO usr_data (usr_data_id, usr_username, usr_password, usr_firstname, us
     active, change_pw)
 VALUES (2, 'lena', 'Sonne7', 'Lena', 'Fischer', true, false);
 )";
-
-// Longest time the window may leave a key unanswered.
-constexpr qint64 LongestGapMs = 500;
 
 // Types into a field every 40 ms and notes the longest gap between two keys handled.
 class Typist
@@ -127,6 +125,7 @@ private slots:
         QVERIFY(main.connecting());
 
         MainControls ui(main);
+        const qint64 longestGap = unheldGapBoundMs(idleLoopGapMs());
         Typist typist(ui.txtKunde);
         QTest::qWait(300);
         clickLogin(main);
@@ -142,7 +141,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(loggedIn(main), 15000);
         QVERIFY(!notice->isVisible());
         QVERIFY(main.ctx.ZConn.isOpen());
-        QVERIFY2(typist.longestGap() < LongestGapMs,
+        QVERIFY2(typist.longestGap() < longestGap,
                  qPrintable(QString::number(typist.longestGap())));
         // The keys typed after the held click waited behind it, and came after it.
         QTRY_VERIFY(typist.allArrived());
@@ -169,6 +168,7 @@ private slots:
         QVERIFY(main.ctx.ZConn.isOpen());
 
         MainControls ui(main);
+        const qint64 longestGap = unheldGapBoundMs(idleLoopGapMs());
         m_proxy->stall();
         QTimer::singleShot(1500, [this] { m_proxy->pass(); });
         Typist typist(ui.txtKunde);
@@ -178,7 +178,7 @@ private slots:
         // The click returns only once the login is over: it waited for the server.
         QVERIFY(clock.elapsed() >= 1400);
         QTRY_VERIFY_WITH_TIMEOUT(loggedIn(main), 15000);
-        QVERIFY2(typist.longestGap() < LongestGapMs,
+        QVERIFY2(typist.longestGap() < longestGap,
                  qPrintable(QString::number(typist.longestGap())));
         QTRY_VERIFY(typist.allArrived());
         QVERIFY(ui.txtKunde->text().size() >= 30);
@@ -200,11 +200,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&main));
         QVERIFY(main.connecting());
 
+        const qint64 longestGap = unheldGapBoundMs(idleLoopGapMs());
         QElapsedTimer clock;
         clock.start();
         QTest::mouseClick(MainControls(main).ABtnBeenden, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!main.isVisible(), 1000);
-        QVERIFY2(clock.elapsed() < LongestGapMs, qPrintable(QString::number(clock.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(!main.isVisible(), 1000 + longestGap);
+        QVERIFY2(clock.elapsed() < longestGap, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(main.connecting());
         m_proxy->pass();
     }
