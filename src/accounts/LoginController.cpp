@@ -19,8 +19,8 @@
 LoginController::LoginController(LoginBox& box, Database& db, Session& session,
                                  const AppSettings& settings, const QString& localData,
                                  QObject* parent)
-    : QObject(parent), m_box(box), m_db(db), m_sessionFields(session), m_settings(settings),
-      m_session(db, session, settings, localData), m_claimRenewal(new QTimer(this))
+    : QObject(parent), m_box(box), m_db(db), m_session(session), m_settings(settings),
+      m_sessionStart(db, session, settings, localData), m_claimRenewal(new QTimer(this))
 {
     // Claims are good for 14 hours; renewing every hour leaves a wide margin.
     m_claimRenewal->setInterval(60 * 60 * 1000);
@@ -33,7 +33,7 @@ LoginController::LoginController(LoginBox& box, Database& db, Session& session,
 
 void LoginController::btnLoginClick()
 {
-    Session& s = m_sessionFields;
+    Session& s = m_session;
     QLineEdit* userField = m_box.txtUserFirstName();
     QLineEdit* passwordField = m_box.txtUserLastName();
     // Trimming only decides whether an entry is empty; the entries are used as typed.
@@ -88,7 +88,7 @@ void LoginController::btnLoginClick()
 
 void LoginController::loginSucceeded()
 {
-    Session& s = m_sessionFields;
+    Session& s = m_session;
     emit passwordAccepted(s.DemoUser);
     s.boolLoginSuccess = true;
     m_box.btnLogin()->setFocus();
@@ -113,7 +113,7 @@ void LoginController::renewClaim()
                 .text(QStringLiteral("claim"))
                 .toLatin1();
         if (!claim.isEmpty()) {
-            m_sessionFields.claim = claim;
+            m_session.claim = claim;
             m_db.setClaim(claim);
         }
     } catch (const std::exception&) {
@@ -123,10 +123,10 @@ void LoginController::renewClaim()
 
 SessionStart::Outcome LoginController::StartMain()
 {
-    if (!m_sessionFields.boolLoginSuccess)
+    if (!m_session.boolLoginSuccess)
         return SessionStart::Outcome::Refused;
 
-    const SessionStart::Update update = m_session.newerVersion();
+    const SessionStart::Update update = m_sessionStart.newerVersion();
     switch (update.kind) {
     case SessionStart::Update::Kind::None:
         break;
@@ -142,7 +142,7 @@ SessionStart::Outcome LoginController::StartMain()
         return SessionStart::Outcome::ProgramEnds;
     }
 
-    const SessionStart::Outcome outcome = m_session.open();
+    const SessionStart::Outcome outcome = m_sessionStart.open();
     if (outcome == SessionStart::Outcome::Refused)
         showMessage(QStringLiteral("Der Benutzer, der angemeldet werden soll, ist noch aktiv"));
     return outcome;
@@ -173,5 +173,5 @@ bool LoginController::txtUserLastNameKeyPress(QKeyEvent* event)
 
 void LoginController::FormClose()
 {
-    m_session.recordLogout();
+    m_sessionStart.recordLogout();
 }

@@ -312,7 +312,7 @@ private slots:
         RecordingMessages messages;
         auto w = window(url);
         const int limit = 1500;
-        w->login().session().setVerifyTimeout(limit);
+        w->login().sessionStart().setVerifyTimeout(limit);
         QElapsedTimer took;
         took.start();
         w->logIn(QStringLiteral("lena"), QStringLiteral("Sonne7"));
@@ -323,7 +323,7 @@ private slots:
         QCOMPARE(loginRow(w->session().usr_login_id).text(QStringLiteral("ip_adress")), address);
         QVERIFY(MainControls(w->main()).grpBoxCode->isVisible());
 
-        const QString id = w->login().session().lastVerificationId();
+        const QString id = w->login().sessionStart().lastVerificationId();
         QVERIFY2(QRegularExpression(QStringLiteral("^[1-9][0-9]{11,25}$")).match(id).hasMatch(),
                  qPrintable(id));
         if (fake)
