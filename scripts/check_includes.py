@@ -130,8 +130,9 @@ def main():
                 owner.setdefault(path, tid)
     problems = []
     for t in targets.values():
-        in_src = t["folder"] == "src" or t["folder"].startswith("src/")
-        if in_src and t["type"] in CHECKED_TYPES + ("INTERFACE_LIBRARY",) and t["name"] not in layers:
+        # Made by a CMakeLists.txt of src/ itself, not by a Qt function for one (resources).
+        own = t["defined"].startswith("src/")
+        if own and t["type"] in CHECKED_TYPES + ("INTERFACE_LIBRARY",) and t["name"] not in layers:
             problems.append(f"{t['defined']}: {t['name']} has no layer in src/LAYERS")
     problems += upward_links(targets, layers)
     for tid, t in targets.items():
