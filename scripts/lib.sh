@@ -342,22 +342,8 @@ lt_write_config() {
 }
 
 # ---------------------------------------------------------------------------
-# Demo sounds
+# Speech for the benchmarks (the demo's sounds come from lingotak-admin)
 # ---------------------------------------------------------------------------
-
-# lt_sentence BEFORE WORD NEXT: the sentence spoken for a word. A fragment
-# after the word that starts with a punctuation mark is joined without a blank.
-lt_sentence() {
-    local before=$1 word=$2 next=$3 s
-    s=$word
-    [[ -n $before ]] && s="$before $s"
-    if [[ $next =~ ^[[:punct:]] ]]; then
-        s+=$next
-    elif [[ -n $next ]]; then
-        s+=" $next"
-    fi
-    printf '%s' "$s"
-}
 
 # lt_speak_mp3 VOICE TEXT FILE: speaks TEXT with espeak-ng into an MP3 file.
 lt_speak_mp3() {
@@ -367,24 +353,6 @@ lt_speak_mp3() {
     lame --quiet "$wav" "$mp3"
     rm -f "$wav"
     mv -f "$mp3" "$file"
-}
-
-# lt_generate_sounds SOUND_DIR < WORDS
-# WORDS: one line per word, fields separated by the unit separator (0x1F, as
-# empty fields must survive): word_exercise_id, English word, English fragment
-# before, English fragment after. Writes <id>_1.mp3 (the
-# word), <id>_2.mp3 (a sentence with it) and Standard.mp3; files that exist
-# already are kept.
-lt_generate_sounds() {
-    local dir=$1 id word before next
-    mkdir -p "$dir"
-    while IFS=$'\x1f' read -r id word before next; do
-        [[ -n $id ]] || continue
-        [[ -f $dir/${id}_1.mp3 ]] || lt_speak_mp3 en "$word" "$dir/${id}_1.mp3"
-        [[ -f $dir/${id}_2.mp3 ]] ||
-            lt_speak_mp3 en "$(lt_sentence "$before" "$word" "$next")" "$dir/${id}_2.mp3"
-    done
-    [[ -f $dir/Standard.mp3 ]] || lt_speak_mp3 de 'Hallo' "$dir/Standard.mp3"
 }
 
 # ---------------------------------------------------------------------------

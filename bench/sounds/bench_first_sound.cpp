@@ -9,6 +9,7 @@
 #include "core/Session.h"
 #include "exercise/TrainerRun.h"
 #include "store/Database.h"
+#include "support/NullTrainerView.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -21,37 +22,11 @@
 
 namespace {
 
-class ShownView : public TrainerView
-{
-public:
-    bool shown = true;
-    bool isShown() const override { return shown; }
-    void repaintPanel(Panel) override {}
-    void beginStep() override {}
-    void showLook(bool) override {}
-    void shiftForStage3() override {}
-    void showStage(int) override {}
-    void showWordsBar(int) override {}
-    void showWordsLeft(int) override {}
-    void showCorrect(int) override {}
-    void showWrong(int) override {}
-    void presentWord(const CurrentWord&) override {}
-    void showGapText(const QString&) override {}
-    void clearEnglishWord() override {}
-    void showTask(const QString&) override {}
-    void enableAnswer(bool) override {}
-    void setAnswerReadOnly(bool) override {}
-    void clearAnswer() override {}
-    void focusAnswer() override {}
-    void showLookedWord(bool) override {}
-    void UebungFertig() override { shown = false; }
-};
-
 // Notes when the first sound is opened and ends the run there.
 class TimingPlayer : public Mp3Player
 {
 public:
-    ShownView* view = nullptr;
+    NullTrainerView* view = nullptr;
     QElapsedTimer clock;
     qint64 firstMs = -1;
     QString firstFile;
@@ -168,7 +143,7 @@ int main(int argc, char** argv)
         auto time = [&](const QString& folder, QList<qint64>& into) {
             Session session;
             fillSession(session, lesson, folder);
-            ShownView view;
+            NullTrainerView view;
             TimingPlayer player;
             player.view = &view;
             TrainerRun run(conn, session, nullptr, &player, view);

@@ -23,13 +23,13 @@ const QString LoginController::ThrottledText =
 LoginController::LoginController(LoginBox& box, Database& db, Session& session,
                                  const AppSettings& settings, const QString& localData,
                                  QObject* parent)
-    : QObject(parent), m_box(box), m_db(db), m_sessionFields(session), m_settings(settings),
-      m_session(db, session, settings, localData), m_noteAlive(new QTimer(this))
+    : QObject(parent), m_box(box), m_db(db), m_session(session), m_settings(settings),
+      m_sessionStart(db, session, settings, localData), m_noteAlive(new QTimer(this))
 {
     // Runs on other computers sharing the data folder see from the note that this
     // run lives, and leave its login row open.
     m_noteAlive->setInterval(LoginNote::AliveSeconds * 1000);
-    connect(m_noteAlive, &QTimer::timeout, this, [this] { m_session.keepNoteAlive(); });
+    connect(m_noteAlive, &QTimer::timeout, this, [this] { m_sessionStart.keepNoteAlive(); });
     connect(m_box.btnLogin(), &QAbstractButton::clicked, this,
             guarded([this] { btnLoginClick(); }));
     routeKeyPresses(m_box.txtUserLastName(),
@@ -38,7 +38,7 @@ LoginController::LoginController(LoginBox& box, Database& db, Session& session,
 
 void LoginController::btnLoginClick()
 {
-    Session& s = m_sessionFields;
+    Session& s = m_session;
     QLineEdit* userField = m_box.txtUserFirstName();
     QLineEdit* passwordField = m_box.txtUserLastName();
     // Trimming only decides whether an entry is empty; the entries are used as typed.
@@ -98,7 +98,7 @@ void LoginController::btnLoginClick()
 
 void LoginController::loginSucceeded()
 {
-    Session& s = m_sessionFields;
+    Session& s = m_session;
     emit passwordAccepted(s.DemoUser);
     s.boolLoginSuccess = true;
     m_box.btnLogin()->setFocus();
@@ -113,10 +113,10 @@ void LoginController::loginSucceeded()
 
 SessionStart::Outcome LoginController::StartMain()
 {
-    if (!m_sessionFields.boolLoginSuccess)
+    if (!m_session.boolLoginSuccess)
         return SessionStart::Outcome::Refused;
 
-    const SessionStart::Update update = m_session.newerVersion();
+    const SessionStart::Update update = m_sessionStart.newerVersion();
     switch (update.kind) {
     case SessionStart::Update::Kind::None:
         break;
@@ -132,7 +132,7 @@ SessionStart::Outcome LoginController::StartMain()
         return SessionStart::Outcome::ProgramEnds;
     }
 
-    const SessionStart::Outcome outcome = m_session.open();
+    const SessionStart::Outcome outcome = m_sessionStart.open();
     if (outcome == SessionStart::Outcome::Refused)
         showMessage(QStringLiteral("Der Benutzer, der angemeldet werden soll, ist noch aktiv"));
     return outcome;
@@ -163,12 +163,12 @@ bool LoginController::txtUserLastNameKeyPress(QKeyEvent* event)
 
 void LoginController::signInEnded()
 {
-    Session& s = m_sessionFields;
+    Session& s = m_session;
     if (!s.boolLoginSuccess)
         return;
     showMessage(QStringLiteral("Deine Anmeldung ist abgelaufen. Bitte melde Dich neu an."));
     try {
-        m_session.recordLogout();
+        m_sessionStart.recordLogout();
     } catch (const std::exception&) {
         // The login note keeps the run: the next login closes its row.
     }
@@ -186,5 +186,5 @@ void LoginController::signInEnded()
 
 void LoginController::FormClose()
 {
-    m_session.recordLogout();
+    m_sessionStart.recordLogout();
 }

@@ -33,7 +33,7 @@ public:
     // The logout record, run when the main window closes. Throws on a database error.
     void FormClose();
 
-    SessionStart& session() { return m_session; }
+    SessionStart& sessionStart() { return m_sessionStart; }
 
     // The server turned the login's claim away: says so, records the logout under the
     // run's own claim and opens the login box again for a new login.
@@ -64,8 +64,8 @@ private:
 
     LoginBox& m_box;
     Database& m_db;
-    Session& m_sessionFields;
+    Session& m_session;
     const AppSettings& m_settings;
-    SessionStart m_session;
+    SessionStart m_sessionStart;
     QTimer* m_noteAlive;
 };

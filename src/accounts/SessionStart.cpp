@@ -3,6 +3,7 @@
 #include "accounts/LoginNote.h"
 #include "accounts/SessionStore.h"
 #include "core/AppSettings.h"
+#include "core/HeldActions.h"
 #include "core/Session.h"
 #include "core/Text.h"
 #include "core/Wait.h"

@@ -21,10 +21,11 @@ struct AccountInfo
     QDateTime lastLogin;        // invalid: never logged in
 };
 
-// Looking after pupils' accounts without SQL: finding an account by what a teacher
-// knows of it, a new password, (de)activation, a class and its move to a new year.
-// Every change runs in one transaction and changes nothing when any name of the
-// call is unknown or fits more than one account.
+// Looking after pupils' accounts; its statements live here, so the tool's commands
+// and the desk need none: finding an account by what a teacher knows of it, a new
+// password, (de)activation, a class and its move to a new year. Every change runs in
+// one transaction and changes nothing when any name of the call is unknown or fits
+// more than one account.
 class AccountCare
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "core/ConfigReader.h"
 #include "errors/ErrorText.h"
+#include "store/ConnectionParams.h"
 #include "store/Database.h"
 #include "store/DbError.h"
 

@@ -42,9 +42,10 @@ struct ExerciseChange
     bool isEmpty() const { return words.isEmpty() && !titleChanges; }
 };
 
-// Looking after exercises without SQL: the list of codes, the words of one, a
-// correction that keeps the code, the word ids and all history, and the withdrawal
-// of a code from use, which keeps its history too.
+// Looking after exercises; its statements live here, so the tool's commands and the
+// desk need none: the list of codes, the words of one, a correction that keeps the
+// code, the word ids and all history, and the withdrawal of a code from use, which
+// keeps its history too.
 class ExerciseCatalogue
 {
 public:

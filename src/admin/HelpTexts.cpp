@@ -191,6 +191,7 @@ QString mainHelp()
                "prüfen\n"
                "  ton laden ORDNER             Klänge <id>_1.mp3/<id>_2.mp3 in die Datenbank "
                "laden\n"
+               "  ton sprechen CODE ORDNER     Klänge einer Übung in einen Ordner sprechen\n"
                "  ton standard [DATEI]         den Ersatzklang Standard.mp3 sprechen\n"
                "\n"
                "Optionen:\n"

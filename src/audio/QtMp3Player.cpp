@@ -1,5 +1,6 @@
 #include "audio/QtMp3Player.h"
 
+#include "core/HeldActions.h"
 #include "core/Wait.h"
 
 #include <QAudioOutput>

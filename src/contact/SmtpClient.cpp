@@ -3,6 +3,7 @@
 #include "contact/MailError.h"
 #include "contact/MailMessage.h"
 
+#include "core/HeldActions.h"
 #include "core/Wait.h"
 
 #include <QDeadlineTimer>

@@ -2,7 +2,6 @@
 
 #include "core/AppSettings.h"
 #include "errors/LtError.h"
-#include "store/ConnectionParams.h"
 
 #include <QString>
 
@@ -23,17 +22,6 @@ AppSettings readConfig(const QString& path);
 
 // The port as a plain decimal number; throws ConvertError otherwise.
 int parsePort(const QString& text);
-
-// The connection the settings name (DBHost, DBPort, DBName, DBUser, DBPass, DBTimeout,
-// DBSSLMode, DBSSLRootCert, DBPooler).
-// DBHost may name several servers separated by commas (the connection goes to the
-// one that takes writes), and DBPort one port for all or one per server.
-// Throws ConvertError for a port that is not a plain number.
-ConnectionParams connectionParams(const AppSettings& settings);
-
-// DBPooler: "transaction" (or any other word but "session" and "none") says that a
-// pooler shares server connections by transaction, so statements must run unnamed.
-bool usesTransactionPooler(const QString& pooler);
 
 // DBMode must be "local", blanks and control characters around it aside.
 bool isLocalMode(const QString& mode);

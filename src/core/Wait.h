@@ -14,7 +14,7 @@ enum class WaitPolicy
     PaintingOnly,
     // Clicks and keys are handled as well, nested inside the wait. For waits whose
     // caller is safe against what they start, or that hold the actions back (see
-    // HeldActions) while typing goes on.
+    // core/HeldActions.h) while typing goes on.
     PaintingAndInput,
 };
 
@@ -27,6 +27,10 @@ bool waitUntil(const QDeadlineTimer& deadline, WaitPolicy policy,
 // A short first look blocks, so that an answer that comes at once lets nothing run
 // nested inside the caller.
 bool waitForSocket(int socket, bool forWriting, const QDeadlineTimer& deadline, WaitPolicy policy);
+
+// Whether a wait on this thread runs the event loop (the application's thread, with
+// its event loop); elsewhere a wait blocks.
+bool waitRunsEventLoop();
 
 // Lets the window message queue run once.
 void processMessages(WaitPolicy policy = WaitPolicy::PaintingAndInput);
@@ -41,33 +45,3 @@ void runAside(const std::function<void()>& work, const QDeadlineTimer& deadline,
 // modal box is open, the message loop stops. No window's close handling runs.
 // Without a running message loop (tests driving handlers) it does nothing.
 void terminateApplication();
-
-// While one lives on the application's thread, the pupil's actions are held back:
-// clicks, the keys that act (Enter, Escape, and every key outside a text field) and
-// the window's close button. They are delivered in their order once the last one
-// ends. Typing into a text field, moving the mouse and painting go on. The hold covers
-// the event loop it is made in: a modal box opened meanwhile runs a loop of its own and
-// takes its clicks and keys as usual. A wait that
-// must not be entered again (a statement on the program's one connection) holds the
-// actions this way while it lets input through.
-class HeldActions
-{
-public:
-    HeldActions();
-    ~HeldActions();
-    HeldActions(const HeldActions&) = delete;
-    HeldActions& operator=(const HeldActions&) = delete;
-
-    // Whether actions are held right now, and how many wait to be delivered.
-    static bool active();
-    static int waiting();
-    // Called on the application's thread whenever an action is held (a notice may
-    // tell the pupil why nothing happens yet); empty for none.
-    static void setOnHeld(std::function<void()> onHeld);
-    // Which targets' actions are never held (the program's own exit while the
-    // connection is still being made); empty for none.
-    static void setLetThrough(std::function<bool(const QObject* target)> letThrough);
-
-private:
-    bool m_counted = false;
-};

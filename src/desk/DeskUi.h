@@ -11,8 +11,8 @@ class QWidget;
 // Small helpers that every tab of the desk uses alike.
 namespace DeskUi {
 
-// Gives a control its accessible name (what a screen reader says) and, when the
-// control shows no text of its own, the same as its tool tip.
+// Gives a control name as its object name (by which the tests find it) and as its
+// accessible name (what a screen reader says); no tool tip.
 template <typename W> W* named(W* widget, const QString& name)
 {
     widget->setObjectName(name);

@@ -6,6 +6,7 @@
 #include "common/KeyPresses.h"
 #include "common/Pictures.h"
 #include "common/WindowFrame.h"
+#include "core/HeldActions.h"
 #include "core/Session.h"
 #include "core/Text.h"
 #include "core/Wait.h"
@@ -362,6 +363,7 @@ void TfrmZorvUserLettro::setAnswerReadOnly(bool readOnly)
 void TfrmZorvUserLettro::clearAnswer()
 {
     ui->AtxtWord->clear();
+    HeldActions::startOver(ui->AtxtWord);
 }
 
 void TfrmZorvUserLettro::focusAnswer()

@@ -45,6 +45,7 @@ void TrainerRun::begin()
     ++m_run;
     m_trainer.prepare(s.STRActiveWord, s.WorteGesamt);
     WorkTimer = 0;
+    m_asking = false;
 }
 
 void TrainerRun::start()
@@ -86,6 +87,7 @@ void TrainerRun::supplySounds()
 void TrainerRun::step()
 {
     const int run = m_run;
+    m_asking = false;
     m_view.beginStep();
     if (!pump(run))
         return;
@@ -118,7 +120,11 @@ void TrainerRun::step()
 
     m_trainer.chooseNextWord();
     const CurrentWord& w = m_trainer.word();
+    // The new word's field starts empty: keys typed while this step waited (a stage
+    // end's record on a slow server) belong to the word before.
+    m_view.clearAnswer();
     m_view.presentWord(w);
+    m_asking = true;
     m_view.showTask(CopyTask);
 
     if (st.Stufe == 2) {
@@ -168,11 +174,13 @@ void TrainerRun::endRun()
 
 void TrainerRun::submit(const QString& typed)
 {
-    // An answer counts only while a word is asked: not before the first word, and
-    // not while the window closes.
+    // An answer counts only while a word is asked: not before the first word, not
+    // between an answer and the next word (an Enter held while a stage end's record
+    // waited), and not while the window closes.
     const int run = m_run;
-    if (!alive(run) || m_trainer.state().Stufe < 1 || m_trainer.finished())
+    if (!alive(run) || !m_asking || m_trainer.state().Stufe < 1 || m_trainer.finished())
         return;
+    m_asking = false;
 
     switch (m_trainer.judge(typed)) {
     case Verdict::Invalid:

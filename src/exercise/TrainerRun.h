@@ -47,6 +47,8 @@ public:
     virtual void showTask(const QString& task) = 0;
     virtual void enableAnswer(bool enabled) = 0;
     virtual void setAnswerReadOnly(bool readOnly) = 0;
+    // Empties the answer field; what was typed for it and still waits behind a held
+    // action is dropped with it.
     virtual void clearAnswer() = 0;
     virtual void focusAnswer() = 0;
     // The looked-at word in place of the answer controls, or back again.
@@ -124,4 +126,6 @@ private:
     int WorkTimer = 0;
     int m_run = 0;
     bool m_closing = false;
+    // A word is presented and its answer not yet taken.
+    bool m_asking = false;
 };

@@ -1,8 +1,9 @@
 #include "shell/Connection.h"
 
 #include "core/ConfigReader.h"
-#include "core/Wait.h"
+#include "core/HeldActions.h"
 #include "errors/ErrorText.h"
+#include "store/ConnectionParams.h"
 #include "store/Database.h"
 #include "store/DbError.h"
 

@@ -12,6 +12,7 @@
 #include "common/WindowFrame.h"
 #include "common/libZorv.h"
 #include "contact/ContactController.h"
+#include "core/HeldActions.h"
 #include "core/Wait.h"
 #include "errors/ErrorText.h"
 #include "exercise/ExerciseSelection.h"

@@ -39,16 +39,15 @@ public:
     LoginController& login() { return *m_login; }
     ExerciseSelection& exerciseSelection() { return *m_exercise; }
 
-    // Reports what config.xml held, lets the connection's tries (up to 20, aside from
-    // the window) go on and finds the sound folder.
+    // Reports what config.xml held, lets the connection's tries (Connection::MaxAttempts,
+    // aside from the window) go on and finds the sound folder.
     void FormShow();
     void ABtnBeendenClick();
     void PicQTXClick();
     void AdvGDIPPicture1Click();
 
-    static constexpr int MaxConnectAttempts = 20;
-    // Failed tries of the start-up's connection, whether they still run, and whether the
-    // program was told to end.
+    // Failed tries of the start-up's connection (at most Connection::MaxAttempts),
+    // whether they still run, and whether the program was told to end.
     int failedConnectAttempts() const;
     bool connecting() const;
     bool terminationRequested() const { return m_terminationRequested; }

@@ -4,6 +4,8 @@
 #include <QPair>
 #include <QString>
 
+struct AppSettings;
+
 // Where and as whom the program connects, and how long it waits.
 struct ConnectionParams
 {
@@ -35,3 +37,14 @@ struct ConnectionParams
     // statement is prepared once per connection under a name of its own.
     bool unnamedStatements = false;
 };
+
+// The connection the settings name (DBHost, DBPort, DBName, DBUser, DBPass, DBTimeout,
+// DBSSLMode, DBSSLRootCert, DBPooler).
+// DBHost may name several servers separated by commas (the connection goes to the
+// one that takes writes), and DBPort one port for all or one per server.
+// Throws ConvertError for a port that is not a plain number.
+ConnectionParams connectionParams(const AppSettings& settings);
+
+// DBPooler: "transaction" (or any other word but "session" and "none") says that a
+// pooler shares server connections by transaction, so statements must run unnamed.
+bool usesTransactionPooler(const QString& pooler);

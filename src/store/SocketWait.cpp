@@ -1,5 +1,6 @@
 #include "store/SocketWait.h"
 
+#include "core/HeldActions.h"
 #include "core/Wait.h"
 
 bool waitForSocket(int socket, bool forWriting, const QDeadlineTimer& deadline)

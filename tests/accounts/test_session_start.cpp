@@ -313,7 +313,7 @@ private slots:
         RecordingMessages messages;
         auto w = window(url);
         const int limit = 1500;
-        w->login().session().setVerifyTimeout(limit);
+        w->login().sessionStart().setVerifyTimeout(limit);
         QElapsedTimer took;
         took.start();
         w->logIn(QStringLiteral("lena"), QStringLiteral("Sonne7"));
@@ -324,7 +324,7 @@ private slots:
         QCOMPARE(loginRow(w->session().usr_login_id).text(QStringLiteral("ip_adress")), address);
         QVERIFY(MainControls(w->main()).grpBoxCode->isVisible());
 
-        const QString id = w->login().session().lastVerificationId();
+        const QString id = w->login().sessionStart().lastVerificationId();
         QVERIFY2(QRegularExpression(QStringLiteral("^[1-9][0-9]{11,25}$")).match(id).hasMatch(),
                  qPrintable(id));
         if (fake)
@@ -405,7 +405,7 @@ private slots:
             auto w = window();
             w->logIn(deadUser, deadPassword);
             dead = w->session().usr_login_id;
-            note = w->main().login().session().notePath();
+            note = w->main().login().sessionStart().notePath();
             QVERIFY(dead > 0);
             LoginNote noted(w->main().ctx.localData, QFileInfo(note).suffix());
             QVERIFY(noted.read().has_value());
@@ -440,7 +440,7 @@ private slots:
         const int id = w->session().usr_login_id;
         QVERIFY(id > dead);
         QVERIFY(!QFileInfo::exists(note));
-        const QString ownNote = w->main().login().session().notePath();
+        const QString ownNote = w->main().login().sessionStart().notePath();
         QVERIFY(QFileInfo::exists(ownNote));
         // The logout record drops the note of its own run.
         QVERIFY(w->main().close());
@@ -499,7 +499,7 @@ private slots:
         {
             auto w = window();
             w->logIn(QStringLiteral("lena"), QStringLiteral("Sonne7"));
-            data = w->main().login().session().notePath();
+            data = w->main().login().sessionStart().notePath();
         }
         // The database starts afresh, and an open row of today gets the noted key.
         loadAccounts(*m_db, QStringLiteral("$argon2id$x"));

@@ -1,6 +1,6 @@
 // lingotak-admin and the sounds in the database: "uebung anlegen" stores them with
-// the words in one transaction, "ton laden" loads recorded ones, "ton standard"
-// speaks the fallback.
+// the words in one transaction, "ton laden" loads recorded ones, "ton sprechen"
+// speaks an exercise's into a folder, "ton standard" speaks the fallback.
 #include "AdminFixture.h"
 
 #include <QCryptographicHash>
@@ -166,6 +166,69 @@ private slots:
         QVERIFY2(run.err.contains(problem), qPrintable(run.err));
         QVERIFY2(run.err.contains(QStringLiteral("nichts gespeichert")), qPrintable(run.err));
         QCOMPARE(count(QStringLiteral("word_sound")), 0);
+    }
+
+    // "ton sprechen" speaks an exercise's sounds into a folder as its creation spoke
+    // them (the demo's exercises get theirs this way), keeps the files there, and
+    // refuses a code that is not there.
+    void speaksAnExercisesSoundsAsItsCreationDid()
+    {
+        // With the fragments of a sentence, so that each sentence differs from its word.
+        const QString list =
+            m_fx->write(QStringLiteral("liste.csv"),
+                        "Deutsch;Englisch;Davor Englisch;Danach Englisch\n"
+                        "Haus;house;We live in a small;.\nHund;dog;The;barks at the cat\n");
+        const AdminRun created =
+            m_fx->run({QStringLiteral("uebung"), QStringLiteral("anlegen"), list,
+                       QStringLiteral("--ordner"), m_fx->path(QStringLiteral("klang3"))});
+        QVERIFY2(created.exitCode == 0, qPrintable(created.err));
+        const QString code = QRegularExpression(QStringLiteral("Code: ([A-Z0-9]{5})"))
+                                 .match(created.out)
+                                 .captured(1);
+        QVERIFY2(!code.isEmpty(), qPrintable(created.out));
+
+        const QString folder = m_fx->path(QStringLiteral("demo-klang"));
+        const AdminRun spoken =
+            m_fx->run({QStringLiteral("ton"), QStringLiteral("sprechen"), code, folder});
+        QVERIFY2(spoken.exitCode == 0, qPrintable(spoken.err));
+        QVERIFY2(spoken.out.startsWith(QStringLiteral("4 Klänge")), qPrintable(spoken.out));
+        Rows words = m_fx->db().query(
+            QStringLiteral("SELECT word_exercise_id FROM word_exercise ORDER BY 1"));
+        const auto spokenFile = [&](int id, int kind) {
+            return readFile(QDir(folder).filePath(QStringLiteral("%1_%2.mp3").arg(id).arg(kind)));
+        };
+        for (words.first(); !words.atEnd(); words.next()) {
+            const int id = words.integer(QStringLiteral("word_exercise_id"));
+            // eSpeak's voice keeps a little of the sentences it spoke before, so the
+            // bytes of a sentence may differ from the creation's; its words, and so
+            // its length, are the same give or take a breath.
+            const QByteArray word = spokenFile(id, 1);
+            const QByteArray sentence = spokenFile(id, 2);
+            QVERIFY(word.size() > 1000);
+            QCOMPARE(word.size(), stored(id, 1).size());
+            QVERIFY(sentence.size() > word.size());
+            QVERIFY2(qAbs(sentence.size() - stored(id, 2).size()) < stored(id, 2).size() / 10,
+                     qPrintable(QStringLiteral("%1 against %2")
+                                    .arg(sentence.size())
+                                    .arg(stored(id, 2).size())));
+        }
+
+        // A file that is there stays, and the others are not spoken again.
+        words.first();
+        const QString recorded =
+            m_fx->write(QStringLiteral("demo-klang/%1_1.mp3")
+                            .arg(words.integer(QStringLiteral("word_exercise_id"))),
+                        mp3Like("eigen"));
+        const AdminRun again =
+            m_fx->run({QStringLiteral("ton"), QStringLiteral("sprechen"), code, folder});
+        QVERIFY2(again.exitCode == 0, qPrintable(again.err));
+        QVERIFY2(again.out.startsWith(QStringLiteral("0 Klänge")), qPrintable(again.out));
+        QCOMPARE(readFile(recorded), mp3Like("eigen"));
+
+        const AdminRun unknown = m_fx->run(
+            {QStringLiteral("ton"), QStringLiteral("sprechen"), QStringLiteral("ZZZZZ"), folder});
+        QVERIFY(unknown.exitCode != 0);
+        QVERIFY2(unknown.err.contains(QStringLiteral("ZZZZZ")), qPrintable(unknown.err));
     }
 
     void speaksTheFallback()

@@ -9,6 +9,7 @@
 #include "store/Database.h"
 #include "support/Ports.h"
 #include "support/RecordingMessages.h"
+#include "support/RecordsFixture.h"
 #include "support/TestDatabase.h"
 
 #include <QTemporaryDir>
@@ -22,19 +23,15 @@ const QString StartProblem = QStringLiteral("WorkStart meldet ein Problem");
 
 } // namespace
 
-class PracticeRecordsTest : public QObject
+class PracticeRecordsTest : public QObject, private RecordsFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<QTemporaryDir> m_local;
-    std::unique_ptr<Database> m_conn;
-    Session m_session;
     std::unique_ptr<PracticeRecords> m_records;
     std::unique_ptr<RecordingMessages> m_messages;
 
-    Session& session() { return m_session; }
     RecordRoute recorder() { return {m_session, *m_conn, m_records.get()}; }
     QString outboxFile() const { return Outbox::fileIn(m_local->path()); }
 
@@ -55,12 +52,10 @@ private:
     }
     void serverBack() { m_conn->setParams(m_db->params()); }
 
-    int count(const QString& sql) { return m_db->query(sql).integer(QStringLiteral("n")); }
-    int progressRows()
+    int wrongRows()
     {
-        return count(QStringLiteral("SELECT count(*) AS n FROM usr_running_exercise"));
+        return countRows(QStringLiteral("SELECT count(*) AS n FROM usr_running_login"));
     }
-    int wrongRows() { return count(QStringLiteral("SELECT count(*) AS n FROM usr_running_login")); }
 
     // A whole attempt: start, three stage ends, two wrong answers.
     void practise()
@@ -85,34 +80,17 @@ private:
         QVERIFY(row.boolean(QStringLiteral("exercise_done")));
         QVERIFY(row.dateTime(QStringLiteral("time_out")) >=
                 row.dateTime(QStringLiteral("time_in")));
-        Rows wrong = m_db->query(QStringLiteral(
-            "SELECT word_exercise_id, exercise_level, usr_input FROM usr_running_login "
-            "ORDER BY usr_running_login_id"));
-        QStringList seen;
-        for (wrong.first(); !wrong.atEnd(); wrong.next())
-            seen << QStringLiteral("%1/%2/%3")
-                        .arg(wrong.integer(QStringLiteral("word_exercise_id")))
-                        .arg(wrong.integer(QStringLiteral("exercise_level")))
-                        .arg(wrong.text(QStringLiteral("usr_input")));
-        QCOMPARE(seen, (QStringList{"10/1/hous", "11/3/tre'e"}));
+        QCOMPARE(storedWrongAnswers(), (QStringList{"10/1/hous", "11/3/tre'e"}));
     }
 
 private slots:
-    void initTestCase() { m_db = std::make_unique<TestDatabase>(QStringLiteral("practice")); }
+    void initTestCase() { openDatabase(QStringLiteral("practice")); }
 
     void init()
     {
-        m_db->clear();
+        freshPupil();
         m_local = std::make_unique<QTemporaryDir>();
-        m_conn = std::make_unique<Database>();
-        m_conn->setParams(m_db->params());
-        m_session = Session();
         m_messages = std::make_unique<RecordingMessages>();
-        session().usr_login_id = 5;
-        session().usr_data_id = 7;
-        session().claim = m_db->claimFor(7);
-        m_conn->setClaim(session().claim);
-        session().intCode = 1;
         openRecords();
     }
 
@@ -149,7 +127,7 @@ private slots:
         QCOMPARE(m_records->outbox().pending().size(), 6);
         QCOMPARE(session().usr_running_exercise_id, 0);
         serverBack();
-        QCOMPARE(progressRows(), 0);
+        QCOMPARE(progressCount(), 0);
 
         if (resume == QLatin1String("record")) {
             // The record starts the replay at once, on its own thread; the timer would
@@ -184,7 +162,7 @@ private slots:
         const int second = session().usr_running_exercise_id;
         QVERIFY(second > 0);
         QorWorkEnd(recorder(), 4, 0);
-        QCOMPARE(progressRows(), 2);
+        QCOMPARE(progressCount(), 2);
         const Rows row = m_db->query(
             QStringLiteral("SELECT type_exercise_id, edit_words, words_wrong "
                            "FROM usr_running_exercise WHERE usr_running_exercise_id = ?"),
@@ -228,7 +206,7 @@ private slots:
         practise();
         m_db->allowAgain(QStringLiteral("usr_running_login"));
         // The progress row is complete; the refused answers wait aside, not in the queue.
-        QCOMPARE(progressRows(), 1);
+        QCOMPARE(progressCount(), 1);
         QCOMPARE(wrongRows(), 0);
         QVERIFY(!m_records->outbox().hasPending());
         QVERIFY(m_messages->shown.isEmpty());
@@ -333,7 +311,7 @@ private slots:
             verifyOneCompleteAttempt();
         } else {
             serverBack();
-            QCOMPARE(progressRows(), 0);
+            QCOMPARE(progressCount(), 0);
         }
     }
 };

@@ -5,6 +5,7 @@
 #include "store/Database.h"
 #include "support/FaultProxy.h"
 #include "support/RecordingMessages.h"
+#include "support/RecordsFixture.h"
 #include "support/TestDatabase.h"
 
 #include <QTest>
@@ -23,17 +24,13 @@ const QString ProgressColumns = QStringLiteral(
 
 } // namespace
 
-class ProgressRecordsTest : public QObject
+class ProgressRecordsTest : public QObject, private RecordsFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<Database> m_conn;
-    Session m_session;
     std::unique_ptr<RecordingMessages> m_messages;
 
-    Session& session() { return m_session; }
     // Without an outbox: every record goes straight to the database.
     RecordRoute recorder() { return {m_session, *m_conn}; }
 
@@ -51,21 +48,12 @@ private:
     }
 
 private slots:
-    void initTestCase() { m_db = std::make_unique<TestDatabase>(QStringLiteral("progress")); }
+    void initTestCase() { openDatabase(QStringLiteral("progress")); }
 
     void init()
     {
-        m_db->clear();
-        m_conn = std::make_unique<Database>();
-        m_conn->setParams(m_db->params());
-        m_session = Session();
+        freshPupil();
         m_messages = std::make_unique<RecordingMessages>();
-        session().usr_login_id = 5;
-        session().usr_data_id = 7;
-        session().claim = m_db->claimFor(7);
-        m_conn->setClaim(session().claim);
-        session().intCode = 1;
-        session().usr_running_exercise_id = 0;
     }
 
     void cleanup()

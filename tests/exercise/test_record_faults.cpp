@@ -9,6 +9,7 @@
 #include "exercise/libZorvUser.h"
 #include "store/Database.h"
 #include "support/FaultProxy.h"
+#include "support/LoopGaps.h"
 #include "support/Ports.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
@@ -265,6 +266,7 @@ private slots:
         QVERIFY(m_records->serverAway());
         proxy.stall();
 
+        const qint64 bound = unheldGapBoundMs(idleLoopGapMs());
         TickGaps gaps;
         QElapsedTimer clock;
         clock.start();
@@ -281,8 +283,8 @@ private slots:
         }
         qInfo("longest gap between ticks %lld ms, slowest record %lld ms", gaps.longestMs(),
               slowestRecord);
-        QVERIFY2(gaps.longestMs() < 300, qPrintable(QString::number(gaps.longestMs())));
-        QVERIFY2(slowestRecord < 100, qPrintable(QString::number(slowestRecord)));
+        QVERIFY2(gaps.longestMs() < bound, qPrintable(QString::number(gaps.longestMs())));
+        QVERIFY2(slowestRecord < bound, qPrintable(QString::number(slowestRecord)));
         QVERIFY(m_records->hasPending());
         QTRY_VERIFY_WITH_TIMEOUT(m_records->retryPauseMs() > PracticeRecords::RetryIntervalMs,
                                  10000);
@@ -308,6 +310,7 @@ private slots:
         for (int i = 0; i < queued; ++i)
             m_records->outbox().queueWrongAnswer(0, 5, 7, 1, 10, 1,
                                                  QStringLiteral("alt %1").arg(i));
+        const qint64 bound = unheldGapBoundMs(idleLoopGapMs());
         TickGaps gaps;
         QElapsedTimer clock;
         clock.start();
@@ -316,8 +319,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!m_records->hasPending(), 20000);
         qInfo("flush returned after %lld ms; %d records sent in %lld ms; longest gap %lld ms",
               flushMs, queued, clock.elapsed(), gaps.longestMs());
-        QVERIFY2(flushMs < 100, qPrintable(QString::number(flushMs)));
-        QVERIFY2(gaps.longestMs() < 300, qPrintable(QString::number(gaps.longestMs())));
+        QVERIFY2(flushMs < bound, qPrintable(QString::number(flushMs)));
+        QVERIFY2(gaps.longestMs() < bound, qPrintable(QString::number(gaps.longestMs())));
         QCOMPARE(wrongAnswers().size(), queued);
     }
 

@@ -1,6 +1,7 @@
 // Start-up of the real main window: configuration outcomes, the connection loop,
 // the sound folder and the single-instance marker.
 #include "errors/LtError.h"
+#include "shell/Connection.h"
 #include "shell/SingleInstance.h"
 #include "shell/Startup.h"
 #include "shell/TfrmZorvUserMain.h"
@@ -190,8 +191,7 @@ private slots:
         auto folder = programFolder(xml);
         Started s = start(*folder);
         QCOMPARE(s.main().ctx.ZConn.isOpen(), connects);
-        QCOMPARE(s.main().failedConnectAttempts(),
-                 connects ? 0 : TfrmZorvUserMain::MaxConnectAttempts);
+        QCOMPARE(s.main().failedConnectAttempts(), connects ? 0 : Connection::MaxAttempts);
         QVERIFY(messages.shown.isEmpty());
     }
 
@@ -203,7 +203,7 @@ private slots:
         RecordingMessages messages;
         auto folder = programFolder(config(refusingPort));
         Started s = start(*folder);
-        QCOMPARE(s.main().failedConnectAttempts(), TfrmZorvUserMain::MaxConnectAttempts);
+        QCOMPARE(s.main().failedConnectAttempts(), Connection::MaxAttempts);
         QVERIFY(messages.shown.isEmpty());
         QVERIFY(!s.main().terminationRequested());
         QVERIFY(!s.main().ctx.ZConn.isOpen());

@@ -2,6 +2,7 @@
 #include "core/Session.h"
 #include "exercise/TrainerRun.h"
 #include "store/Database.h"
+#include "support/NullTrainerView.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
 
@@ -19,41 +20,23 @@ const QString Done = QStringLiteral("Toll, alle Übungen wurden von Dir abgearbe
 
 // Stands in for the trainer window: notes each word asked as "stage:word", each
 // stage entered with the wrong answers counted so far, and "end" when it closes.
-class RecordingView : public TrainerView
+class RecordingView : public NullTrainerView
 {
 public:
     const TrainerRun* run = nullptr;
-    bool shown = true;
     QStringList steps;
     QList<QPair<int, int>> entered;
 
-    bool isShown() const override { return shown; }
-    void repaintPanel(Panel) override {}
-    void beginStep() override {}
     void showLook(bool) override
     {
         const TrainerState& s = run->trainer().state();
         entered.append({s.Stufe, s.words_wrong});
     }
-    void shiftForStage3() override {}
-    void showStage(int) override {}
-    void showWordsBar(int) override {}
-    void showWordsLeft(int) override {}
-    void showCorrect(int) override {}
-    void showWrong(int) override {}
     void presentWord(const CurrentWord&) override
     {
         const TrainerState& s = run->trainer().state();
         steps << QStringLiteral("%1:%2").arg(s.Stufe).arg(s.LastWord);
     }
-    void showGapText(const QString&) override {}
-    void clearEnglishWord() override {}
-    void showTask(const QString&) override {}
-    void enableAnswer(bool) override {}
-    void setAnswerReadOnly(bool) override {}
-    void clearAnswer() override {}
-    void focusAnswer() override {}
-    void showLookedWord(bool) override {}
     void UebungFertig() override
     {
         steps << QStringLiteral("end");

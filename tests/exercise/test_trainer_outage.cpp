@@ -2,8 +2,10 @@
 // restarts, or loses the answers to the program's writes: the progress records wait
 // in the local outbox, the pupil practises on without a message, and once the server
 // answers again the database holds exactly one progress row with the run's counts and
-// every wrong answer once.
+// every wrong answer once. Keys typed while a stage end waits for a stalled server
+// never reach the next word's field.
 #include "NotingPlayer.h"
+#include "core/HeldActions.h"
 #include "core/Session.h"
 #include "exercise/Outbox.h"
 #include "exercise/PracticeRecords.h"
@@ -14,6 +16,7 @@
 
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -217,6 +220,71 @@ private slots:
         QCOMPARE(seen.size(), 4);
         QCOMPARE(seen, m_wrongAnswers);
         QCOMPARE(messages.texts(), QStringList{Done});
+    }
+
+    // Keys typed while a stage end's record waits for a stalled server belong to the
+    // word just answered: the next word's field starts empty and takes its own answer,
+    // whether the keys went into the field at once or waited behind a held Enter.
+    void keysTypedWhileAStageEndWaitsStayOutOfTheNextWord_data()
+    {
+        QTest::addColumn<QString>("keys"); // typed again and again; "\n" is Enter
+        QTest::newRow("letters") << "k";
+        QTest::newRow("letters and Enter") << "kk\n";
+    }
+
+    void keysTypedWhileAStageEndWaitsStayOutOfTheNextWord()
+    {
+        QFETCH(QString, keys);
+        constexpr int StallSeconds = 10;
+        RecordingMessages messages;
+        // The window's statement waits out the whole stall.
+        ConnectionParams params = m_conn->params();
+        params.timeoutSeconds = StallSeconds;
+        m_conn->setParams(params);
+        m_window->show();
+        QTRY_VERIFY(stage() == 1 && field()->isVisible() && field()->isEnabled());
+        answer(QStringLiteral("="));
+        answer(QStringLiteral("="));
+
+        // The pupil types only while the stage end waits: stage 2 entered, its first
+        // word not asked yet.
+        const auto waiting = [this] {
+            return stage() == 2 && m_window->trainer().state().LastWord == 0;
+        };
+        int rounds = 0;
+        QTimer typist;
+        connect(&typist, &QTimer::timeout, [&] {
+            if (!waiting())
+                return;
+            for (const QChar key : keys) {
+                if (key == u'\n')
+                    QTest::keyClick(field(), Qt::Key_Return);
+                else
+                    QTest::keyClick(field(), key.toLatin1());
+            }
+            ++rounds;
+        });
+        typist.start(100);
+        m_proxy->stall();
+        // The last word of stage 1: its stage end meets the stall.
+        answer(QStringLiteral("="));
+        QTRY_VERIFY_WITH_TIMEOUT(stage() == 2 && m_window->trainer().state().LastWord == 1 &&
+                                     field()->isEnabled(),
+                                 (StallSeconds + 5) * 1000);
+        typist.stop();
+        QVERIFY2(rounds >= 20, qPrintable(QString::number(rounds)));
+        QCOMPARE(field()->text(), QString());
+        // Nothing that waited arrives later either.
+        QTest::qWait(300);
+        QCOMPARE(field()->text(), QString());
+        QCOMPARE(HeldActions::waiting(), 0);
+
+        m_proxy->pass();
+        const TrainerState before = m_window->trainer().state();
+        answer(QStringLiteral("="));
+        QCOMPARE(m_window->trainer().state().words_correctly, before.words_correctly + 1);
+        QCOMPARE(m_window->trainer().state().words_wrong, 0);
+        QCOMPARE(messages.texts(), QStringList());
     }
 };
 

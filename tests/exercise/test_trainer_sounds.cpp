@@ -6,6 +6,7 @@
 #include "core/Session.h"
 #include "exercise/TrainerRun.h"
 #include "store/Database.h"
+#include "support/NullTrainerView.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
 
@@ -21,34 +22,6 @@ namespace {
 
 const int ExerciseId = 5;
 const QStringList Words = {QStringLiteral("house"), QStringLiteral("tree")};
-
-// Stands in for the trainer window; the run needs only that it is up.
-class QuietView : public TrainerView
-{
-public:
-    bool shown = true;
-
-    bool isShown() const override { return shown; }
-    void repaintPanel(Panel) override {}
-    void beginStep() override {}
-    void showLook(bool) override {}
-    void shiftForStage3() override {}
-    void showStage(int) override {}
-    void showWordsBar(int) override {}
-    void showWordsLeft(int) override {}
-    void showCorrect(int) override {}
-    void showWrong(int) override {}
-    void presentWord(const CurrentWord&) override {}
-    void showGapText(const QString&) override {}
-    void clearEnglishWord() override {}
-    void showTask(const QString&) override {}
-    void enableAnswer(bool) override {}
-    void setAnswerReadOnly(bool) override {}
-    void clearAnswer() override {}
-    void focusAnswer() override {}
-    void showLookedWord(bool) override {}
-    void UebungFertig() override { shown = false; }
-};
 
 // The MP3 data stored for a sound: a valid start and the name, so each differs.
 QByteArray soundData(const QString& name)
@@ -98,7 +71,7 @@ private:
     Database m_conn;
     Session m_session;
     NotingPlayer m_player;
-    QuietView m_view;
+    NullTrainerView m_view;
     TrainerRun m_run{m_conn, m_session, nullptr, &m_player, m_view};
 };
 
