@@ -35,6 +35,5 @@ struct Session
     int WorteGesamt = 0;
     std::array<WordEntry, 11> STRActiveWord{}; // entries 1..10; 0 unused
     int usr_running_exercise_id = 0;
-    qint64 runningAttempt = 0; // the current attempt's key in the local outbox, 0 when none
     int word_visible_time = 0; // seconds stage 3 shows the word; never assigned
 };

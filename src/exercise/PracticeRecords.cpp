@@ -90,7 +90,7 @@ void PracticeRecords::start(Session& s, int exerciseId)
     m_messageShown = false;
     // The key of an earlier attempt must never receive this attempt's counts.
     s.usr_running_exercise_id = 0;
-    s.runningAttempt = 0;
+    m_runningAttempt = 0;
     PracticeRecord r;
     r.kind = PracticeRecord::Kind::Start;
     r.exerciseId = exerciseId;
@@ -141,7 +141,7 @@ qint64 PracticeRecords::queueIn(Outbox& box, const Session& s, QList<PracticeRec
     // outlives this object, memory does not.
     const bool sameQueue = m_attemptBox == &box || (!m_attemptBox && &box == m_file.get());
     for (PracticeRecord& r : records)
-        r.attempt = sameQueue ? s.runningAttempt : 0;
+        r.attempt = sameQueue ? m_runningAttempt : 0;
     return box.queueAll(records, s.usr_running_exercise_id);
 }
 
@@ -185,7 +185,7 @@ void PracticeRecords::add(Session& s, QList<PracticeRecord> records, const QStri
         }
     }
     if (kind != PracticeRecord::Kind::WrongAnswer) {
-        s.runningAttempt = attempt;
+        m_runningAttempt = attempt;
         m_attemptBox = box;
     }
     flush();
@@ -394,10 +394,10 @@ void PracticeRecords::settle(const Outcome& outcome, bool byTimer)
 
 void PracticeRecords::learnRunningKey()
 {
-    if (!m_session || !m_attemptBox || m_session->runningAttempt == 0)
+    if (!m_session || !m_attemptBox || m_runningAttempt == 0)
         return;
     try {
-        if (const qint64 key = m_attemptBox->progressId(m_session->runningAttempt))
+        if (const qint64 key = m_attemptBox->progressId(m_runningAttempt))
             m_session->usr_running_exercise_id = int(key);
     } catch (const OutboxError&) {
         // learned at a later record

@@ -109,6 +109,7 @@ private:
     QTimer m_retry;
     Session* m_session = nullptr;    // of the last record; its running key is kept up to date
     Outbox* m_attemptBox = nullptr;  // the queue of the session's running attempt
+    qint64 m_runningAttempt = 0;     // its key in that queue, 0 when none
     int m_pauseMs = RetryIntervalMs; // before the next try while the server is away
     bool m_away = false;
     bool m_againAfterReplay = false; // a record came while the replay ran
