@@ -20,7 +20,8 @@ const QSet<QString> ValueOptions = {QStringLiteral("config"),
                                     QStringLiteral("danach-deutsch"),
                                     QStringLiteral("danach-englisch")};
 
-const QSet<QString> Switches = {QStringLiteral("probe"), QStringLiteral("alle")};
+const QSet<QString> Switches = {QStringLiteral("probe"), QStringLiteral("alle"),
+                                QStringLiteral("ja")};
 
 } // namespace
 
