@@ -8,6 +8,7 @@
 #include "AdminFixture.h"
 #include "admin/AdminCli.h"
 #include "desk/BackgroundJob.h"
+#include "desk/CardSheet.h"
 #include "desk/ChangeHistory.h"
 #include "desk/ClassesTab.h"
 #include "desk/CodeDialog.h"
@@ -665,9 +666,9 @@ private slots:
         m_fx->db().run(QStringLiteral("UPDATE usr_data SET change_pw = false WHERE "
                                       "usr_firstname = 'Jürgen'"));
         const QString passwords = QStringLiteral(
-            "SELECT string_agg(usr_firstname || '=' || usr_password, ',' ORDER BY usr_data_id) "
-            "FROM usr_data WHERE usr_firstname IN ('Jürgen', 'Mehmet Ali')");
-        const QStringList before = m_fx->db().query(passwords).valueAt(0).toString().split(u',');
+            "SELECT string_agg(usr_firstname || '=' || usr_password, E'\\n' ORDER BY "
+            "usr_data_id) FROM usr_data WHERE usr_firstname IN ('Jürgen', 'Mehmet Ali')");
+        const QStringList before = m_fx->db().query(passwords).valueAt(0).toString().split(u'\n');
         ClassesTab* tab = m_window->classes();
         tab->refresh(QStringLiteral("7b"));
         QVERIFY(waitIdle(*m_window));
@@ -684,9 +685,11 @@ private slots:
         QVERIFY2(only.asked.contains(QStringLiteral("Schon eingerichtet")) &&
                      only.asked.contains(QStringLiteral("Jürgen Größe")),
                  qPrintable(only.asked));
-        const QStringList after = m_fx->db().query(passwords).valueAt(0).toString().split(u',');
+        const QStringList after = m_fx->db().query(passwords).valueAt(0).toString().split(u'\n');
+        const QString said =
+            tab->findChild<QLabel*>(QStringLiteral("Meldung zu den Konten"))->text();
         QCOMPARE(after.at(0), before.at(0)); // Jürgen keeps his own
-        QVERIFY(after.at(1) != before.at(1));
+        QVERIFY2(after.at(1) != before.at(1), qPrintable(said));
     }
 
     // A withdrawn code is refused by the trainer until "Rückgängig" brings it back;
@@ -944,7 +947,7 @@ private slots:
         QCOMPARE(tool.exitCode, 3);
         QVERIFY2(tool.err.contains(QStringLiteral("lingotak_admin")), qPrintable(tool.err));
         DeskWindow window(pupils);
-        QVERIFY(waitIdle(window));
+        QTRY_VERIFY_WITH_TIMEOUT(!message(window.exercises()).isEmpty(), JobMs);
         QCOMPARE(message(window.exercises()), tool.err.trimmed());
     }
 
