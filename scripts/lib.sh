@@ -36,10 +36,12 @@ LT_PG_BIN=/usr/lib/postgresql/$LT_PG_VERSION/bin
 # libraries, and its tests decode them with mpg123; SQLite keeps the practice
 # records on the pupil's computer until the database has them.
 # PgBouncer stands between the program and the server in the pooler tests and in
-# bench/load.
+# bench/load. Qt's German translations give the teachers' desk German file, print
+# and question dialogs.
 LT_PACKAGES=(
     cmake g++ make pkg-config ccache
     qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-multimedia-dev qt6-svg-dev
+    qt6-translations-l10n
     libpq-dev libcurl4-openssl-dev
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     "postgresql-$LT_PG_VERSION" "postgresql-plpython3-$LT_PG_VERSION" python3-argon2 xvfb xauth xdotool espeak-ng lame fonts-dejavu-extra

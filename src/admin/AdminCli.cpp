@@ -1,15 +1,13 @@
 #include "admin/AdminCli.h"
 
 #include "admin/AdminError.h"
+#include "admin/AdminMessages.h"
 #include "admin/AdminSettings.h"
 #include "admin/CommandLine.h"
 #include "admin/HelpTexts.h"
 #include "admin/SoundCommands.h"
 #include "admin/commands/Commands.h"
-#include "core/ConfigReader.h"
-#include "errors/ErrorText.h"
 #include "store/Database.h"
-#include "store/DbError.h"
 
 namespace {
 
@@ -35,6 +33,7 @@ const QList<Command>& commands()
         {QStringLiteral("uebung"), QStringLiteral("anlegen"), createExercise, true},
         {QStringLiteral("uebung"), QStringLiteral("aendern"), changeExercise, true},
         {QStringLiteral("uebung"), QStringLiteral("zurueckziehen"), withdrawExercise, true},
+        {QStringLiteral("uebung"), QStringLiteral("wiederherstellen"), restoreExercise, true},
         {QStringLiteral("uebungen"), QString(), listExercises, false},
         {QStringLiteral("klasse"), QStringLiteral("anlegen"), createClass, true},
         {QStringLiteral("klasse"), QStringLiteral("zeigen"), showClass, false},
@@ -43,6 +42,11 @@ const QList<Command>& commands()
         {QStringLiteral("konto"), QStringLiteral("passwort"), resetPassword, true},
         {QStringLiteral("konto"), QStringLiteral("deaktivieren"), deactivateAccounts, true},
         {QStringLiteral("konto"), QStringLiteral("aktivieren"), activateAccounts, true},
+        {QStringLiteral("konto"), QStringLiteral("versetzen"), movePupil, true},
+        {QStringLiteral("konto"), QStringLiteral("umbenennen"), renamePupil, true},
+        {QStringLiteral("konto"), QStringLiteral("loeschen"), deletePupil, true},
+        {QStringLiteral("konto"), QStringLiteral("auskunft"), exportPupil, false},
+        {QStringLiteral("aufbewahrung"), QString(), prunePractice, true},
         {QStringLiteral("fehler"), QString(), reportMistakes, false},
         {QStringLiteral("pruefen"), QString(), checkServer, false},
     };
@@ -116,28 +120,10 @@ int runAdmin(const QStringList& args, QTextStream& out, QTextStream& err)
         err << e.message() << QStringLiteral("\n„lingotak-admin --help“ zeigt die Befehle.\n");
         return Usage;
     } catch (const InputRejected& e) {
-        for (const QString& problem : e.problems())
-            err << problem << u'\n';
-        if (writing)
-            err << QStringLiteral("Es wurde nichts gespeichert.\n");
+        err << adminErrorText(e, call.option(QStringLiteral("config")), writing) << u'\n';
         return Refused;
-    } catch (const ConfigInvalid& e) {
-        err << e.message() << u'\n';
-        return Failed;
-    } catch (const DbCommitUnknownError& e) {
-        // Perhaps stored: never "nothing stored".
-        err << standardErrorText(e) << u'\n';
-        return Failed;
-    } catch (const DbError& e) {
-        if (e.sqlState() == "42501")
-            err << missingRightsText(call.option(QStringLiteral("config")), e.message()) << u'\n';
-        else
-            err << standardErrorText(e) << u'\n';
-        if (writing)
-            err << QStringLiteral("Es wurde nichts gespeichert.\n");
-        return Failed;
     } catch (const std::exception& e) {
-        err << standardErrorText(e) << u'\n';
+        err << adminErrorText(e, call.option(QStringLiteral("config")), writing) << u'\n';
         return Failed;
     }
 }

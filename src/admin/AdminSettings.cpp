@@ -81,9 +81,10 @@ std::unique_ptr<Database> openAdminDatabase(const QString& path)
 
 QString missingRightsText(const QString& path, const QString& serverMessage)
 {
-    return QStringLiteral("Die Datenbank verweigert dem Login aus %1 das Recht dazu (%2). "
-                          "lingotak-admin braucht den Login der Lehrkräfte (Rolle "
-                          "lingotak_admin), nicht den der Schülerrechner aus config.xml: "
-                          "bitte DBUser und DBPass in %1 prüfen.")
+    return QStringLiteral(
+               "Die Datenbank verweigert dem Login aus %1 das Recht dazu (%2). "
+               "Lingotak für Lehrkräfte und lingotak-admin brauchen den Login der "
+               "Lehrkräfte (Rolle lingotak_admin), nicht den der Schülerrechner aus config.xml: "
+               "bitte DBUser und DBPass in %1 prüfen.")
         .arg(path, serverMessage.trimmed());
 }

@@ -23,6 +23,12 @@ QString asciiLower(const QString& name)
     QString s = name.toLower();
     s.replace(u'ä', QStringLiteral("ae")).replace(u'ö', QStringLiteral("oe"));
     s.replace(u'ü', QStringLiteral("ue")).replace(u'ß', QStringLiteral("ss"));
+    // Letters that no decomposition turns into a Latin one (Turkish, Polish, Nordic...).
+    static const QList<std::pair<char16_t, const char*>> spelled = {
+        {u'ı', "i"},  {u'ł', "l"},  {u'ø', "o"},  {u'đ', "d"}, {u'ð', "d"},
+        {u'æ', "ae"}, {u'œ', "oe"}, {u'þ', "th"}, {u'ħ', "h"}, {u'ŧ', "t"}};
+    for (const auto& [letter, latin] : spelled)
+        s.replace(QChar(letter), QLatin1String(latin));
     s = s.normalized(QString::NormalizationForm_KD);
     QString out;
     for (const QChar c : s)

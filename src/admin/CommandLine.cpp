@@ -18,10 +18,15 @@ const QSet<QString> ValueOptions = {QStringLiteral("config"),
                                     QStringLiteral("davor-deutsch"),
                                     QStringLiteral("davor-englisch"),
                                     QStringLiteral("danach-deutsch"),
-                                    QStringLiteral("danach-englisch")};
+                                    QStringLiteral("danach-englisch"),
+                                    QStringLiteral("schueler"),
+                                    QStringLiteral("nach"),
+                                    QStringLiteral("vorname"),
+                                    QStringLiteral("nachname"),
+                                    QStringLiteral("datei")};
 
 const QSet<QString> Switches = {QStringLiteral("probe"), QStringLiteral("alle"),
-                                QStringLiteral("reparieren")};
+                                QStringLiteral("reparieren"), QStringLiteral("ja")};
 
 } // namespace
 

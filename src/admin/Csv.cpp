@@ -117,13 +117,19 @@ QChar separatorOf(const QString& line)
     return u',';
 }
 
+CsvTable readCsvText(const QString& text, QChar separator)
+{
+    CsvTable table;
+    table.separator = separator.isNull() ? separatorOf(firstLineWithText(text)) : separator;
+    table.records = parseRecords(text, table.separator);
+    return table;
+}
+
 CsvTable readCsvTable(const QByteArray& bytes)
 {
     const DecodedText decoded = decodeListText(bytes);
-    CsvTable table;
+    CsvTable table = readCsvText(decoded.text);
     table.notice = encodingNotice(decoded.encoding);
-    table.separator = separatorOf(firstLineWithText(decoded.text));
-    table.records = parseRecords(decoded.text, table.separator);
     return table;
 }
 

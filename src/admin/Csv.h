@@ -28,6 +28,11 @@ struct CsvTable
 // another encoding or a quote that never closes.
 CsvTable readCsvTable(const QByteArray& bytes);
 
+// The records of decoded text, split at separator, or when that is null at the
+// separator its first line that is not blank uses most (separatorOf). Throws
+// InputRejected for a quote that never closes.
+CsvTable readCsvText(const QString& text, QChar separator = {});
+
 // The records of readCsvTable.
 QList<CsvRecord> readCsv(const QByteArray& bytes);
 

@@ -204,3 +204,23 @@ bool ExerciseCatalogue::withdraw(const ExerciseSummary& exercise)
                                      "Datenbank brach ab); bitte erneut versuchen."));
     return true;
 }
+
+bool ExerciseCatalogue::restore(const ExerciseSummary& exercise)
+{
+    if (!exercise.withdrawnAt.isValid())
+        return false;
+    Transaction tx(m_db);
+    tx.write(QStringLiteral("UPDATE lesson_to_code SET withdrawn_at = NULL "
+                            "WHERE lesson_to_code_id = ?::integer AND withdrawn_at IS NOT NULL "
+                            "AND %1 RETURNING lesson_to_code_id AS id")
+                 .arg(Transaction::guard()),
+             {exercise.id});
+    tx.commit();
+    if (m_db.exec(QStringLiteral("SELECT 1 AS back FROM lesson_to_code WHERE "
+                                 "lesson_to_code_id = ? AND withdrawn_at IS NULL"),
+                  {exercise.id})
+            .isEmpty())
+        throw DbError(QStringLiteral("Die Übung wurde nicht wiederhergestellt (die Verbindung zur "
+                                     "Datenbank brach ab); bitte erneut versuchen."));
+    return true;
+}

@@ -71,6 +71,10 @@ public:
     // was withdrawn already.
     bool withdraw(const ExerciseSummary& exercise);
 
+    // Brings a withdrawn code back into use, with its words and history as they were.
+    // Returns false when it was in use already.
+    bool restore(const ExerciseSummary& exercise);
+
 private:
     Database& m_db;
 };

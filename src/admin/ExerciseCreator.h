@@ -13,7 +13,7 @@ struct CreatedExercise
     int lessonId = 0;
     QList<int> wordIds;  // in the order of the list
     QString soundFolder; // holds <id>_1.mp3 and <id>_2.mp3 of every word
-    QString archive;     // the same files, to unpack in the pupils' sound folder
+    QString archive;     // the same files in one archive, a copy for safekeeping
 };
 
 // Turns a checked word list into an exercise: a lesson_to_code row with a fresh code,

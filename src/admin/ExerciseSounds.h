@@ -24,9 +24,9 @@ public:
 
     // Inside tx, once the rows are written: stores the sounds of the words with these
     // ids (in the order of the words) in word_sound, replacing earlier ones, and keeps
-    // them as files in a hidden folder of soundFolder, with the archive to unpack in
-    // the pupils' sound folder. Throws when they cannot be kept, so that nothing is
-    // committed.
+    // them as files in a hidden folder of soundFolder, with an archive of them as a copy
+    // (the pupils' computers fetch them from word_sound). Throws when they cannot be
+    // kept, so that nothing is committed.
     void store(Database& db, Transaction& tx, const QList<int>& wordIds, const QString& soundFolder,
                const QString& archive);
 

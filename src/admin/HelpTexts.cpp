@@ -20,6 +20,7 @@ QString exerciseHelp()
                "                                   --davor-englisch TEXT --danach-deutsch TEXT\n"
                "                                   --danach-englisch TEXT] [--titel TEXT]\n"
                "        lingotak-admin uebung zurueckziehen CODE\n"
+               "        lingotak-admin uebung wiederherstellen CODE\n"
                "        lingotak-admin uebungen [--alle]\n"
                "\n"
                "anlegen: legt aus einer Wortliste eine Übung an, gibt jedes Wort mit seinem\n"
@@ -46,6 +47,9 @@ QString exerciseHelp()
                "zurueckziehen: der Code gilt für die Schülerinnen und Schüler nicht mehr; Wörter,\n"
                "Fortschritt und Fehler bleiben für die Berichte erhalten.\n"
                "\n"
+               "wiederherstellen: ein zurückgezogener Code gilt wieder, mit denselben Wörtern\n"
+               "und Ergebnissen.\n"
+               "\n"
                "uebungen: alle Codes mit Titel, Zahl der Wörter und letzter Übung; --alle zeigt\n"
                "auch die zurückgezogenen.\n"
                "\n"
@@ -53,7 +57,8 @@ QString exerciseHelp()
                "  --titel TEXT      Titel der Übung (für Lehrkräfte; der Trainer zeigt ihn nicht)\n"
                "  --ordner ORDNER   Ordner für die Klänge (Standard: Sounds-<CODE>)\n"
                "  --archiv DATEI    Archiv der Klänge (Standard: Sounds-<CODE>.tar neben dem\n"
-               "                    Ordner); es wird im Klangordner der Schülerrechner ausgepackt\n"
+               "                    Ordner), eine Sicherung: die Schülerrechner holen die Klänge\n"
+               "                    aus der Datenbank\n"
                "  --probe           nur zeigen, nichts speichern\n")
                .arg(wordListColumns()) +
            ConfigOption;
@@ -108,6 +113,11 @@ QString accountHelp()
                "Aufruf: lingotak-admin konto passwort NAME [--klasse K] [--ordner ORDNER]\n"
                "        lingotak-admin konto deaktivieren NAME... [--klasse K]\n"
                "        lingotak-admin konto aktivieren NAME... [--klasse K]\n"
+               "        lingotak-admin konto versetzen NAME --nach KLASSE\n"
+               "        lingotak-admin konto umbenennen NAME [--vorname TEXT] [--nachname TEXT]\n"
+               "        lingotak-admin konto auskunft NAME --datei DATEI.html\n"
+               "        lingotak-admin konto loeschen NAME [--ja]\n"
+               "        lingotak-admin aufbewahrung JAHRE [--probe]\n"
                "\n"
                "NAME ist der Anmeldename, „Vorname Nachname“ (in Anführungszeichen) oder\n"
                "die Nummer „#12“, die „klasse zeigen“ ausgibt. Passt ein Name auf mehrere\n"
@@ -121,17 +131,37 @@ QString accountHelp()
                "deaktivieren: das Konto kann sich nicht mehr anmelden (z. B. nach einem\n"
                "Schulwechsel); seine Ergebnisse bleiben. aktivieren macht es rückgängig.\n"
                "\n"
+               "versetzen: ein einzelnes Konto kommt in eine andere Klasse. umbenennen:\n"
+               "berichtigt Vor- oder Nachnamen; der Anmeldename bleibt.\n"
+               "\n"
+               "auskunft: schreibt alles, was über das Konto gespeichert ist (Konto,\n"
+               "Anmeldungen, Übungsversuche, falsche Antworten, Fehlerprotokoll), als\n"
+               "lesbare Seite, nur für Sie lesbar (z. B. für eine Auskunft nach der DSGVO).\n"
+               "\n"
+               "loeschen: zeigt, was gelöscht würde; mit --ja löscht es das Konto mit allen\n"
+               "seinen Zeilen. Das kann nicht rückgängig gemacht werden.\n"
+               "\n"
+               "aufbewahrung JAHRE: löscht die Anmeldungen, Übungsversuche und falschen\n"
+               "Antworten der Klassen, deren Schülerinnen und Schüler sich seit JAHRE Jahren\n"
+               "weder angemeldet noch geübt haben; die Konten bleiben. --probe zeigt nur.\n"
+               "\n"
                "Optionen:\n"
                "  --klasse K        nur Konten der Klasse K\n"
-               "  --ordner ORDNER   Ordner für die Zugangskarte (Standard: aktueller Ordner)\n") +
+               "  --ordner ORDNER   Ordner für die Zugangskarte (Standard: aktueller Ordner)\n"
+               "  --nach KLASSE     die neue Klasse (versetzen)\n"
+               "  --datei DATEI     die Seite der Auskunft\n"
+               "  --ja              wirklich löschen\n"
+               "  --probe           nur zeigen, nichts löschen (aufbewahrung)\n") +
            ConfigOption;
 }
 
 QString reportHelp()
 {
     return QStringLiteral(
-               "Aufruf: lingotak-admin fehler CODE [--von DATUM] [--bis DATUM] [--html DATEI]\n"
+               "Aufruf: lingotak-admin fehler CODE [--klasse KLASSE | --schueler NAME]\n"
+               "                              [--von DATUM] [--bis DATUM] [--html DATEI]\n"
                "                              [--csv DATEI]\n"
+               "        lingotak-admin fehler --klasse KLASSE [...]   alle Übungen der Klasse\n"
                "\n"
                "Zeigt je Wort der Übung, wie viele Schülerinnen und Schüler es geübt und in jeder\n"
                "Stufe falsch geschrieben haben, die häufigsten falschen Formen, ihren Vergleich "
@@ -141,10 +171,15 @@ QString reportHelp()
                "mehr Buchstaben zu kurz sind, speichert der Trainer nicht; sie fehlen hier.\n"
                "\n"
                "Optionen:\n"
+               "  --klasse KLASSE  nur die Antworten der Schülerinnen und Schüler dieser Klasse;\n"
+               "                   ohne CODE jede Übung, die die Klasse geübt hat\n"
+               "  --schueler NAME  nur die Antworten eines Schülers (Anmeldename, Name oder #Nr.)\n"
                "  --von DATUM      nur Übungen ab diesem Tag (TT.MM.JJJJ oder JJJJ-MM-TT)\n"
-               "  --bis DATUM      nur Übungen bis zu diesem Tag\n"
-               "  --html DATEI     zusätzlich eine Seite mit Balkendiagrammen schreiben\n"
-               "  --csv DATEI      zusätzlich die Daten für eine Tabellenkalkulation schreiben\n") +
+               "  --bis DATUM      nur Übungen bis zu diesem Tag (nicht vor --von)\n"
+               "  --html DATEI     zusätzlich eine Seite mit Balkendiagrammen schreiben (bei\n"
+               "                   mehreren Übungen je Code eine Datei, DATEI-CODE.html)\n"
+               "  --csv DATEI      zusätzlich die Daten für eine Tabellenkalkulation schreiben\n"
+               "Die Dateien sind nur für Sie lesbar; fehlt die Endung, wird sie ergänzt.\n") +
            ConfigOption;
 }
 
@@ -179,6 +214,7 @@ QString mainHelp()
                "  uebung anlegen LISTE.csv     Wortliste als Übung mit Klängen anlegen\n"
                "  uebung aendern CODE ...      Übung berichtigen (Code und Ergebnisse bleiben)\n"
                "  uebung zurueckziehen CODE    Code aus dem Verkehr ziehen\n"
+               "  uebung wiederherstellen CODE zurückgezogenen Code wieder gelten lassen\n"
                "  uebungen                     alle Übungen mit Titel, Wörtern, letzter Übung\n"
                "  klasse anlegen KLASSE.csv    Schülerkonten aus einer Klassenliste anlegen\n"
                "  klasse zeigen KLASSE         Konten einer Klasse mit letzter Anmeldung\n"
@@ -186,6 +222,9 @@ QString mainHelp()
                "  klasse bericht KLASSE        was die Klasse je Übung geübt hat\n"
                "  konto passwort NAME          neues Passwort und Zugangskarte\n"
                "  konto deaktivieren NAME...   Konten sperren (aktivieren: entsperren)\n"
+               "  konto versetzen|umbenennen   ein Konto in eine andere Klasse, Name berichtigen\n"
+               "  konto auskunft|loeschen      alle Daten eines Kontos ausgeben, Konto löschen\n"
+               "  aufbewahrung JAHRE           Übungsdaten lange verlassener Klassen löschen\n"
                "  fehler CODE                  was die Klasse in einer Übung falsch schreibt\n"
                "  pruefen [--reparieren]       Server auf Eingriffe mit dem Schülerpasswort "
                "prüfen\n"
@@ -207,7 +246,7 @@ QString commandHelp(const QString& command)
         return exerciseHelp();
     if (command == QStringLiteral("klasse"))
         return classHelp();
-    if (command == QStringLiteral("konto"))
+    if (command == QStringLiteral("konto") || command == QStringLiteral("aufbewahrung"))
         return accountHelp();
     if (command == QStringLiteral("fehler"))
         return reportHelp();

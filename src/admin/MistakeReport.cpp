@@ -2,8 +2,11 @@
 
 #include "admin/AdminError.h"
 #include "admin/LoginSheet.h"
+#include "admin/OutputFiles.h"
 #include "store/Database.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <algorithm>
 
@@ -32,6 +35,22 @@ QString rangeCondition(const QDate& from, const QDate& to, QVariantList& values)
         values.append(to);
     }
     return sql + u')';
+}
+
+// The condition on a row's pupil column for the scope.
+QString scopeCondition(const QString& column, const MistakeScope& scope, QVariantList& values)
+{
+    if (scope.pupilId != 0) {
+        values.append(scope.pupilId);
+        return QStringLiteral(" AND %1 = ?::integer").arg(column);
+    }
+    if (!scope.className.isEmpty()) {
+        values.append(scope.className);
+        return QStringLiteral(" AND %1 IN (SELECT d.usr_data_id FROM usr_data d WHERE "
+                              "d.usr_class = ?)")
+            .arg(column);
+    }
+    return {};
 }
 
 QString pad(const QString& text, int width)
@@ -77,12 +96,14 @@ QString alignmentHtml(const QList<AlignStep>& steps)
 
 } // namespace
 
-ExerciseMistakes MistakeReport::load(const QString& code, const QDate& from, const QDate& to)
+ExerciseMistakes MistakeReport::load(const QString& code, const QDate& from, const QDate& to,
+                                     const MistakeScope& scope)
 {
     ExerciseMistakes r;
     r.code = code.trimmed().toUpper();
     r.from = from;
     r.to = to;
+    r.scope = scope.label;
     Rows lesson = m_db.execRepeatable(QStringLiteral("SELECT * FROM lesson_to_code WHERE code = ? "
                                                      "ORDER BY lesson_to_code_id LIMIT 1"),
                                       {r.code});
@@ -102,6 +123,7 @@ ExerciseMistakes MistakeReport::load(const QString& code, const QDate& from, con
         practisedSql += QStringLiteral(" AND date_in <= ?::date");
         values.append(to);
     }
+    practisedSql += scopeCondition(QStringLiteral("usr_data_id"), scope, values);
     r.practised = m_db.execRepeatable(practisedSql, values).integer(QStringLiteral("pupils"));
 
     Rows words = m_db.execRepeatable(
@@ -120,7 +142,8 @@ ExerciseMistakes MistakeReport::load(const QString& code, const QDate& from, con
     }
 
     QVariantList stageValues{r.lessonId};
-    const QString stageRange = rangeCondition(from, to, stageValues);
+    QString stageRange = rangeCondition(from, to, stageValues);
+    stageRange += scopeCondition(QStringLiteral("l.usr_data_id"), scope, stageValues);
     Rows stages = m_db.execRepeatable(
         QStringLiteral(
             "SELECT l.word_exercise_id, l.exercise_level, count(DISTINCT l.usr_data_id) AS "
@@ -138,7 +161,8 @@ ExerciseMistakes MistakeReport::load(const QString& code, const QDate& from, con
     }
 
     QVariantList formValues{r.lessonId};
-    const QString formRange = rangeCondition(from, to, formValues);
+    QString formRange = rangeCondition(from, to, formValues);
+    formRange += scopeCondition(QStringLiteral("l.usr_data_id"), scope, formValues);
     Rows forms = m_db.execRepeatable(
         QStringLiteral("SELECT l.word_exercise_id, l.usr_input, count(*) AS answers, "
                        "count(DISTINCT l.usr_data_id) AS pupils FROM usr_running_login l "
@@ -165,12 +189,41 @@ ExerciseMistakes MistakeReport::load(const QString& code, const QDate& from, con
     return r;
 }
 
+QStringList MistakeReport::practisedCodes(const MistakeScope& scope, const QDate& from,
+                                          const QDate& to)
+{
+    QVariantList values;
+    QString sql = QStringLiteral("SELECT c.code FROM lesson_to_code c WHERE EXISTS (SELECT 1 FROM "
+                                 "usr_running_exercise e WHERE e.type_exercise_id = "
+                                 "c.lesson_to_code_id");
+    if (from.isValid()) {
+        sql += QStringLiteral(" AND e.date_in >= ?::date");
+        values.append(from);
+    }
+    if (to.isValid()) {
+        sql += QStringLiteral(" AND e.date_in <= ?::date");
+        values.append(to);
+    }
+    sql += scopeCondition(QStringLiteral("e.usr_data_id"), scope, values);
+    sql += QStringLiteral(") ORDER BY c.lesson_to_code_id");
+    QStringList codes;
+    for (Rows rows = m_db.execRepeatable(sql, values); !rows.atEnd(); rows.next())
+        codes << rows.text(QStringLiteral("code"));
+    if (codes.isEmpty())
+        throw InputRejected(
+            QStringLiteral("%1 hat %2 keine Übung geübt.")
+                .arg(scope.label.isEmpty() ? QStringLiteral("Niemand") : scope.label,
+                     from.isValid() || to.isValid() ? QStringLiteral("in diesem Zeitraum")
+                                                    : QStringLiteral("bisher")));
+    return codes;
+}
+
 QString mistakesTable(const ExerciseMistakes& r, int topForms)
 {
     QString t;
-    t += QStringLiteral("Übung %1%2 – %3, Übende: %4\n")
+    t += QStringLiteral("Übung %1%2 – %3%4, Übende: %5\n")
              .arg(r.code, r.title.isEmpty() ? QString() : QStringLiteral(" „%1“").arg(r.title),
-                  rangeText(r))
+                  rangeText(r), r.scope.isEmpty() ? QString() : QStringLiteral(", ") + r.scope)
              .arg(r.practised);
     t += QStringLiteral("\n%1 %2 %3 %4 %5\n")
              .arg(pad(QStringLiteral("Wort"), 20), pad(QStringLiteral("Deutsch"), 20),
@@ -224,7 +277,8 @@ QByteArray mistakesHtml(const ExerciseMistakes& r, int topForms)
             .arg(r.code.toHtmlEscaped(),
                  r.title.isEmpty() ? QString()
                                    : QStringLiteral(" „%1“").arg(r.title.toHtmlEscaped()),
-                 rangeText(r).toHtmlEscaped())
+                 (rangeText(r) + (r.scope.isEmpty() ? QString() : QStringLiteral(" · ") + r.scope))
+                     .toHtmlEscaped())
             .arg(r.practised)
             .arg(NotRecorded.toHtmlEscaped());
     for (const WordMistakes& w : r.words) {
@@ -331,4 +385,20 @@ QByteArray mistakesCsv(const ExerciseMistakes& r)
                 QStringLiteral("\r\n");
     }
     return csv.toUtf8();
+}
+
+QStringList writeMistakesFiles(const QList<ExerciseMistakes>& reports, const QString& path,
+                               bool html)
+{
+    const QString extension = html ? QStringLiteral("html") : QStringLiteral("csv");
+    const QFileInfo info(withExtension(path, extension));
+    QStringList written;
+    for (const ExerciseMistakes& r : reports) {
+        const QString file = reports.size() == 1
+                                 ? info.filePath()
+                                 : info.dir().filePath(info.completeBaseName() + u'-' + r.code +
+                                                       u'.' + info.suffix());
+        written << writeReportFile(file, html ? mistakesHtml(r) : mistakesCsv(r), extension);
+    }
+    return written;
 }

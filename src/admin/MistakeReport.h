@@ -28,6 +28,15 @@ struct WordMistakes
     QList<WrongForm> forms;   // most frequent first
 };
 
+// Whose answers a report counts: everyone's, a class's or one pupil's.
+struct MistakeScope
+{
+    QString className; // not empty: the pupils of this class
+    int pupilId = 0;   // not 0: this pupil alone
+    QString label;     // how the reports name it ("Klasse 7b", "Anna Berg")
+    bool isEveryone() const { return className.isEmpty() && pupilId == 0; }
+};
+
 struct ExerciseMistakes
 {
     QString code;
@@ -36,6 +45,7 @@ struct ExerciseMistakes
     QDate from; // invalid: open
     QDate to;   // invalid: open
     int practised = 0;
+    QString scope; // empty: every pupil
     QList<WordMistakes> words;
 };
 
@@ -47,7 +57,14 @@ public:
     explicit MistakeReport(Database& db) : m_db(db) {}
 
     // Throws InputRejected when no exercise has the code (compared in upper case).
-    ExerciseMistakes load(const QString& code, const QDate& from = {}, const QDate& to = {});
+    // scope: whose answers count (and who counts as having practised).
+    ExerciseMistakes load(const QString& code, const QDate& from = {}, const QDate& to = {},
+                          const MistakeScope& scope = {});
+
+    // The codes the pupils of the scope practised in the range, in the order of the
+    // exercises. Throws InputRejected when they practised none.
+    QStringList practisedCodes(const MistakeScope& scope, const QDate& from = {},
+                               const QDate& to = {});
 
 private:
     Database& m_db;
@@ -59,3 +76,9 @@ QString mistakesTable(const ExerciseMistakes& report, int topForms = 5);
 QByteArray mistakesHtml(const ExerciseMistakes& report, int topForms = 8);
 // Every word and wrong form for a spreadsheet: UTF-8 with BOM, semicolons.
 QByteArray mistakesCsv(const ExerciseMistakes& report);
+
+// Writes the reports as HTML pages or CSV tables, readable by the owner only: one
+// report under path (its extension added when missing), several as one file each
+// with the code added to the name ("fehler-FX7AB.csv"). Returns the names written.
+QStringList writeMistakesFiles(const QList<ExerciseMistakes>& reports, const QString& path,
+                               bool html);

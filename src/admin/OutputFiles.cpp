@@ -16,6 +16,18 @@ void writeOutputFile(const QString& path, const QByteArray& data, Readers reader
                           .arg(path, file.errorString()));
 }
 
+QString withExtension(const QString& path, const QString& extension)
+{
+    return QFileInfo(path).suffix().isEmpty() ? path + u'.' + extension : path;
+}
+
+QString writeReportFile(const QString& path, const QByteArray& data, const QString& extension)
+{
+    const QString name = withExtension(path, extension);
+    writeOutputFile(name, data, Readers::OwnerOnly);
+    return name;
+}
+
 QString fileNamePart(const QString& text)
 {
     QString part;

@@ -13,6 +13,14 @@ enum class Readers
 
 void writeOutputFile(const QString& path, const QByteArray& data, Readers readers);
 
+// A report for the teacher (it holds pupils' names and mistakes): written readable by
+// the owner only, under path with ".extension" added when the name has no extension
+// of its own. Returns the name really written.
+QString writeReportFile(const QString& path, const QByteArray& data, const QString& extension);
+
+// path with ".extension" added when its file name has no extension.
+QString withExtension(const QString& path, const QString& extension);
+
 // A file name part from a class or user name: letters, digits, "-" and "_" only.
 QString fileNamePart(const QString& text);
 

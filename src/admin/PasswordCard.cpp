@@ -1,6 +1,7 @@
 #include "admin/PasswordCard.h"
 
 #include "admin/AccountCare.h"
+#include "admin/ClassImport.h"
 #include "admin/LoginSheet.h"
 #include "admin/OutputFiles.h"
 #include "store/DbError.h"
@@ -11,6 +12,7 @@
 QString resetPasswordWithCard(Database& db, const AccountInfo& account, const QString& folder,
                               QString* cardFile)
 {
+    makePrivateFolder(folder);
     const QString card = freeFileBase(QDir(folder).filePath(fileNamePart(account.userName) +
                                                             QStringLiteral("-Zugangskarte"))) +
                          QStringLiteral(".html");

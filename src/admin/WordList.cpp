@@ -76,6 +76,26 @@ QString quoted(const QString& text)
 
 } // namespace
 
+QStringList wordListColumnLabels()
+{
+    QStringList labels;
+    for (const ListColumn& c : wordColumns())
+        labels << c.label;
+    return labels;
+}
+
+QList<int> wordListHeaderColumns(const CsvRecord& head)
+{
+    const ListHeader header(head, wordColumns());
+    if (!header.recognised())
+        return {};
+    QList<int> columns(head.fields.size(), -1);
+    for (int c = 0; c < Columns; ++c)
+        if (header.field(c) >= 0 && header.field(c) < columns.size())
+            columns[header.field(c)] = c;
+    return columns;
+}
+
 QString wordListColumns()
 {
     return ListHeader::expected(wordColumns());

@@ -32,5 +32,14 @@ constexpr int MaxEnglishLength = 20;
 // with every problem found, one message per problem naming its line and the fix.
 QList<NewWord> parseWordList(const QList<CsvRecord>& records);
 
+// The names of the columns a word list may have, in a fixed order: Deutsch, Englisch,
+// Davor Deutsch, Davor Englisch, Danach Deutsch, Danach Englisch, Lücke.
+QStringList wordListColumnLabels();
+
+// Which column (an index into wordListColumnLabels()) each field of a header line
+// names, -1 for a field that names none; empty when the line is no header of a word
+// list (it does not name both Deutsch and Englisch).
+QList<int> wordListHeaderColumns(const CsvRecord& head);
+
 // The columns a word list may have, for messages and help texts.
 QString wordListColumns();

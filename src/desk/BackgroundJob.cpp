@@ -1,113 +1,166 @@
 #include "desk/BackgroundJob.h"
 
-#include "admin/AdminError.h"
-#include "errors/ErrorText.h"
-#include "store/DbError.h"
+#include "admin/AdminMessages.h"
 
+#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
 
+struct BackgroundJob::Run
+{
+    QString title;
+    Work work;
+    Kind kind = Reads;
+    bool hasDone = false;
+    QPointer<QObject> context;
+    Done done;
+    std::atomic<bool> cancel{false};
+    QThread* thread = nullptr;
+    // Set on the worker thread before it ends, read after its end.
+    bool ok = false;
+    bool cancelled = false;
+    QString message;
+};
+
 class BackgroundJob::Control : public JobControl
 {
 public:
-    explicit Control(BackgroundJob* job) : m_job(job), m_cancel(job->m_cancel) {}
+    Control(BackgroundJob* job, std::shared_ptr<Run> run) : m_job(job), m_run(std::move(run)) {}
 
     void progress(int done, int total) override
     {
+        if (!m_job)
+            return;
         QMetaObject::invokeMethod(
             m_job,
-            [job = m_job, done, total] {
-                if (job)
+            [job = m_job, run = m_run, done, total] {
+                if (job && job->m_current == run)
                     emit job->progressed(done, total);
             },
             Qt::QueuedConnection);
     }
-    bool cancelled() const override { return m_cancel.load(); }
+    bool cancelled() const override { return m_run->cancel.load(); }
 
 private:
     QPointer<BackgroundJob> m_job;
-    std::atomic<bool>& m_cancel;
+    std::shared_ptr<Run> m_run;
 };
 
-BackgroundJob::BackgroundJob(QObject* parent) : QObject(parent) {}
+BackgroundJob::BackgroundJob(const QString& configPath, QObject* parent)
+    : QObject(parent), m_configPath(configPath)
+{
+}
 
 BackgroundJob::~BackgroundJob()
 {
-    if (m_thread) {
+    m_waiting.clear();
+    if (m_current) {
         // The window closes: let the work stop at its next step and wait for it, so
         // that it never outlives what it reports to.
-        m_cancel = true;
-        m_thread->wait();
-        delete m_thread;
+        m_current->cancel = true;
+        m_current->thread->wait();
+        delete m_current->thread;
     }
+    // Cancelled reads end at their statement's deadline at the latest; a thread that
+    // is still waiting then is left to the end of the program rather than held for.
+    for (QThread* thread : std::as_const(m_abandoned))
+        if (thread->wait(QDeadlineTimer(2000)))
+            delete thread;
 }
 
-bool BackgroundJob::start(const QString& title, Work work, Kind kind)
+QString BackgroundJob::title() const
 {
-    if (m_thread)
-        return false;
-    m_cancel = false;
-    m_title = title;
-    auto outcome = std::make_shared<std::pair<int, QString>>(0, QString());
-    const QString nothingStored =
-        kind == Writes ? QStringLiteral("\nEs wurde nichts gespeichert.") : QString();
-    m_thread = QThread::create([this, work = std::move(work), outcome, nothingStored] {
-        Control control(this);
+    return m_current ? m_current->title : QString();
+}
+
+void BackgroundJob::start(const QString& title, Work work, Kind kind)
+{
+    auto run = std::make_shared<Run>();
+    run->title = title;
+    run->work = std::move(work);
+    run->kind = kind;
+    m_waiting.append(run);
+    if (!m_current)
+        next();
+}
+
+void BackgroundJob::start(const QString& title, Work work, QObject* context, Done done, Kind kind)
+{
+    auto run = std::make_shared<Run>();
+    run->title = title;
+    run->work = std::move(work);
+    run->kind = kind;
+    run->hasDone = true;
+    run->context = context;
+    run->done = std::move(done);
+    m_waiting.append(run);
+    if (!m_current)
+        next();
+}
+
+void BackgroundJob::next()
+{
+    if (m_waiting.isEmpty()) {
+        emit idle();
+        return;
+    }
+    const std::shared_ptr<Run> run = m_waiting.takeFirst();
+    m_current = run;
+    const QString configPath = m_configPath;
+    run->thread = QThread::create([this, run, configPath] {
+        Control control(this, run);
         try {
-            work(control);
+            run->work(control);
+            run->ok = true;
         } catch (const JobCancelled&) {
-            outcome->first = 2;
-        } catch (const InputRejected& e) {
-            outcome->first = 1;
-            outcome->second = e.problems().join(u'\n') + nothingStored;
-        } catch (const DbCommitUnknownError& e) {
-            // The answer to COMMIT was lost and the check could not tell whether the
-            // change is stored: that shows after "Neu laden".
-            outcome->first = 1;
-            outcome->second =
-                standardErrorText(e) +
-                (nothingStored.isEmpty()
-                     ? QString()
-                     : QStringLiteral("\nOb die Änderung gespeichert wurde, zeigt die Liste "
-                                      "nach „Neu laden“; Zugangskarten werden aufbewahrt."));
-        } catch (const DbError& e) {
-            outcome->first = 1;
-            outcome->second = standardErrorText(e) + nothingStored;
+            run->cancelled = true;
         } catch (const std::exception& e) {
-            outcome->first = 1;
-            outcome->second = standardErrorText(e);
+            run->message = adminErrorText(e, configPath, run->kind == Writes);
         }
     });
-    connect(m_thread, &QThread::finished, this, [this, outcome] {
-        m_thread->deleteLater();
-        m_thread = nullptr;
-        emit finished(outcome->first == 0, outcome->first == 2, outcome->second);
+    connect(run->thread, &QThread::finished, this, [this, run] {
+        if (m_abandoned.removeOne(run->thread)) {
+            run->thread->deleteLater();
+            return;
+        }
+        run->thread->deleteLater();
+        end(run, run->ok, run->cancelled, run->message);
     });
-    emit started(title, kind == Reads);
-    m_thread->start();
-    return true;
+    emit started(run->title, run->kind == Reads);
+    run->thread->start();
+}
+
+void BackgroundJob::end(const std::shared_ptr<Run>& run, bool ok, bool cancelled,
+                        const QString& message)
+{
+    if (m_current == run)
+        m_current.reset();
+    if (run->hasDone && run->context)
+        run->done(ok, cancelled, message);
+    emit finished(ok, cancelled, message);
+    if (!m_current)
+        next();
 }
 
 void BackgroundJob::cancel()
 {
-    m_cancel = true;
-}
-
-bool BackgroundJob::start(const QString& title, Work work, QObject* context, Done done, Kind kind)
-{
-    if (isRunning())
-        return false;
-    // Lives as long as this one work: it carries the connection to finished().
-    auto* once = new QObject(context);
-    connect(this, &BackgroundJob::finished, once,
-            [once, done = std::move(done)](bool ok, bool cancelled, const QString& message) {
-                once->deleteLater();
-                done(ok, cancelled, message);
-            });
-    if (!start(title, std::move(work), kind)) {
-        delete once;
-        return false;
+    QList<std::shared_ptr<Run>> dropped;
+    for (auto it = m_waiting.begin(); it != m_waiting.end();) {
+        if ((*it)->kind == Reads) {
+            dropped << *it;
+            it = m_waiting.erase(it);
+        } else {
+            ++it;
+        }
     }
-    return true;
+    for (const std::shared_ptr<Run>& run : std::as_const(dropped))
+        if (run->hasDone && run->context)
+            run->done(false, true, QString());
+    if (m_current && m_current->kind == Reads) {
+        const std::shared_ptr<Run> run = m_current;
+        run->cancel = true;
+        m_abandoned.append(run->thread);
+        end(run, false, true, QString());
+    }
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class QThread;
 
@@ -23,38 +25,47 @@ struct JobCancelled
 {
 };
 
-// Runs one piece of long work (making sounds, a report over years) on a thread of its
-// own, so that the window keeps answering. The work gets no widgets and opens its own
-// database connection. Results come back through finished() on the interface thread;
-// an exception from the work becomes its German message, JobCancelled an empty one.
+// Runs the desk's database work and long work (making sounds, a report over years) on
+// a thread of its own, one at a time, so that the window keeps answering: work that
+// comes while another runs waits for its turn. The work gets no widgets and opens its
+// own database connection, whose every statement has a deadline. Results come back
+// through finished() on the interface thread; an exception from the work becomes its
+// German message (the tool's), JobCancelled an empty one.
 class BackgroundJob : public QObject
 {
     Q_OBJECT
 public:
     using Work = std::function<void(JobControl&)>;
 
-    // Reading work (sounds, reports) can be cancelled between its steps. Writing work
-    // runs to its end once begun (one transaction), and when it fails on refused input
-    // or on the database it says, as lingotak-admin does, that nothing was stored.
+    // Reading work (lists, sounds, reports) can be cancelled: the window stops
+    // waiting for it at once and drops its result, while its thread ends on its own at
+    // the next step or the statement's deadline. Writing work runs to its end once begun
+    // (one transaction), and when it fails on refused input or on the database it says,
+    // as lingotak-admin does, that nothing was stored.
     enum Kind
     {
         Reads,
         Writes
     };
 
-    explicit BackgroundJob(QObject* parent = nullptr);
+    // configPath: the settings file, which a message about missing rights names.
+    explicit BackgroundJob(const QString& configPath = {}, QObject* parent = nullptr);
     ~BackgroundJob() override;
 
-    // Starts the work unless one runs already; returns whether it started.
-    bool start(const QString& title, Work work, Kind kind = Reads);
+    // Starts the work, or queues it behind the running one.
+    void start(const QString& title, Work work, Kind kind = Reads);
     // The same, and done is called once with the work's end (see finished()), on the
     // interface thread, unless context is gone by then.
     using Done = std::function<void(bool ok, bool cancelled, const QString& message)>;
-    bool start(const QString& title, Work work, QObject* context, Done done, Kind kind = Reads);
-    bool isRunning() const { return m_thread != nullptr; }
-    QString title() const { return m_title; }
+    void start(const QString& title, Work work, QObject* context, Done done, Kind kind = Reads);
+    // Whether work runs or waits.
+    bool isRunning() const { return m_current != nullptr; }
+    // Cancelled reads whose threads have not ended yet.
+    int abandonedCount() const { return int(m_abandoned.size()); }
+    QString title() const;
 
 public slots:
+    // Cancels the running work when it reads, and drops the reading work that waits.
     void cancel();
 
 signals:
@@ -62,10 +73,18 @@ signals:
     void progressed(int done, int total);
     // ok: the work ran through; else message is the error (empty when cancelled).
     void finished(bool ok, bool cancelled, const QString& message);
+    // Nothing runs or waits any more.
+    void idle();
 
 private:
+    struct Run;
     class Control;
-    QThread* m_thread = nullptr;
-    QString m_title;
-    std::atomic<bool> m_cancel{false};
+    void next();
+    void end(const std::shared_ptr<Run>& run, bool ok, bool cancelled, const QString& message);
+
+    QString m_configPath;
+    std::shared_ptr<Run> m_current;
+    QList<std::shared_ptr<Run>> m_waiting;
+    // Threads of cancelled work that have not ended yet.
+    QList<QThread*> m_abandoned;
 };

@@ -1,15 +1,18 @@
 #include "desk/CodeDialog.h"
 
+#include "admin/OutputFiles.h"
 #include "desk/DeskActions.h"
 #include "desk/DeskUi.h"
 #include "errors/LtError.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -20,15 +23,16 @@ using DeskUi::named;
 
 void printHtmlToPdf(const QString& html, const QString& path)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    QTextDocument doc;
-    doc.setHtml(html);
-    doc.print(&printer);
-    if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0)
-        throw LtError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden")
-                          .arg(QDir::toNativeSeparators(path)));
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter pdf(&bytes);
+        pdf.setResolution(300);
+        QTextDocument doc;
+        doc.setHtml(html);
+        doc.print(&pdf);
+    }
+    writeOutputFile(path, bytes.data(), Readers::OwnerOnly);
 }
 
 CodeDialog::CodeDialog(const QString& code, const QString& title, const QList<NewWord>& words,
@@ -48,8 +52,8 @@ CodeDialog::CodeDialog(const QString& code, const QString& title, const QList<Ne
     codeLabel->setAlignment(Qt::AlignCenter);
     layout->addWidget(codeLabel);
     auto* where =
-        new QLabel(QStringLiteral("%1 Wörter. Die Klänge liegen in %2; das Archiv daneben wird im "
-                                  "Klangordner der Schülerrechner ausgepackt.")
+        new QLabel(QStringLiteral("%1 Wörter. Die Schülerrechner holen die Klänge aus der "
+                                  "Datenbank; eine Sicherung liegt in %2.")
                        .arg(words.size())
                        .arg(QDir::toNativeSeparators(soundFolder)),
                    this);

@@ -29,5 +29,6 @@ private:
     QString m_html;
 };
 
-// Prints an HTML page as a PDF file; throws LtError when the file cannot be written.
+// Prints an HTML page as a PDF file through the tool's writer (for the owner only);
+// throws LtError when the file cannot be written.
 void printHtmlToPdf(const QString& html, const QString& path);

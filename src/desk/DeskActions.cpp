@@ -1,9 +1,8 @@
 #include "desk/DeskActions.h"
 
 #include "admin/AdminError.h"
+#include "admin/ClassImport.h"
 #include "admin/Csv.h"
-#include "admin/LoginSheet.h"
-#include "admin/OutputFiles.h"
 #include "admin/PasswordCard.h"
 #include "admin/Speech.h"
 #include "desk/BackgroundJob.h"
@@ -11,7 +10,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 
 namespace DeskActions {
 
@@ -56,40 +54,18 @@ ClassListPreview readClassList(const QString& path, const QString& classOption)
 QList<PupilAccount> importClass(Database& db, const QList<Pupil>& pupils, const QString& folder,
                                 QStringList* cardFiles)
 {
-    QStringList classes;
-    for (const Pupil& p : pupils)
-        if (!classes.contains(p.className))
-            classes << p.className;
-    QStringList written;
+    QList<ClassSheet> sheets;
     try {
-        return ClassAccounts(db).create(pupils, [&](const QList<PupilAccount>& made) {
-            for (const QString& cls : classes) {
-                QList<PupilAccount> ofClass;
-                for (const PupilAccount& a : made)
-                    if (a.pupil.className == cls && !a.existed)
-                        ofClass << a;
-                if (ofClass.isEmpty())
-                    continue;
-                const QString base = freeFileBase(
-                    QDir(folder).filePath(fileNamePart(cls) + QStringLiteral("-Zugangsdaten")));
-                written << base + QStringLiteral(".html") << base + QStringLiteral(".csv");
-                writeOutputFile(base + QStringLiteral(".html"), loginSheetHtml(ofClass, cls),
-                                Readers::OwnerOnly);
-                writeOutputFile(base + QStringLiteral(".csv"), loginSheetCsv(ofClass, cls),
-                                Readers::OwnerOnly);
-                if (cardFiles)
-                    cardFiles->append(base + QStringLiteral(".html"));
-            }
-        });
-    } catch (const DbCommitUnknownError&) {
-        // The answer to COMMIT was lost and not even the check could tell: the accounts
-        // may be stored, and then these cards hold the only copy of their passwords.
-        throw;
-    } catch (...) {
-        for (const QString& path : written)
-            QFile::remove(path);
+        const QList<PupilAccount> made = createAccountsWithSheets(db, pupils, folder, &sheets);
         if (cardFiles)
-            cardFiles->clear();
+            for (const ClassSheet& sheet : sheets)
+                cardFiles->append(sheet.html);
+        return made;
+    } catch (const DbCommitUnknownError&) {
+        // Perhaps stored: these cards may hold the only copy of the passwords.
+        if (cardFiles)
+            for (const ClassSheet& sheet : sheets)
+                cardFiles->append(sheet.html);
         throw;
     }
 }
@@ -101,7 +77,7 @@ QString resetPassword(Database& db, const AccountInfo& account, const QString& f
 }
 
 QList<ExerciseMistakes> loadMistakes(Database& db, const QStringList& codes, const QDate& from,
-                                     const QDate& to, JobControl& job)
+                                     const QDate& to, JobControl& job, const MistakeScope& scope)
 {
     QList<ExerciseMistakes> reports;
     MistakeReport reader(db);
@@ -109,7 +85,7 @@ QList<ExerciseMistakes> loadMistakes(Database& db, const QStringList& codes, con
         if (job.cancelled())
             throw JobCancelled();
         job.progress(i, int(codes.size()));
-        reports.append(reader.load(codes.at(i), from, to));
+        reports.append(reader.load(codes.at(i), from, to, scope));
     }
     job.progress(int(codes.size()), int(codes.size()));
     return reports;

@@ -49,9 +49,9 @@ struct ClassListPreview
 };
 ClassListPreview readClassList(const QString& path, const QString& classOption);
 
-// Makes the accounts of the pupils and keeps the cards of each class's new accounts
-// (HTML and CSV, readable by the owner only) in folder before anything is committed;
-// cardFiles gets the HTML files. Nothing is stored, and no card left, when any step fails.
+// Makes the accounts of the pupils with the tool's createAccountsWithSheets (the cards
+// of each class's new accounts kept in folder before anything is committed); cardFiles
+// gets the HTML files.
 QList<PupilAccount> importClass(Database& db, const QList<Pupil>& pupils, const QString& folder,
                                 QStringList* cardFiles);
 
@@ -60,10 +60,11 @@ QList<PupilAccount> importClass(Database& db, const QList<Pupil>& pupils, const 
 QString resetPassword(Database& db, const AccountInfo& account, const QString& folder,
                       QString* cardFile);
 
-// The misspellings of every code in the range, one report per code, stopping between
-// codes when cancelled.
+// The misspellings of every code in the range, one report per code, counting the
+// answers of the scope's pupils, stopping between codes when cancelled.
 QList<ExerciseMistakes> loadMistakes(Database& db, const QStringList& codes, const QDate& from,
-                                     const QDate& to, JobControl& job);
+                                     const QDate& to, JobControl& job,
+                                     const MistakeScope& scope = {});
 
 // The wrong answers of each stage (1 to 3), summed over the words of the reports.
 QList<int> wrongAnswersPerStage(const QList<ExerciseMistakes>& reports);

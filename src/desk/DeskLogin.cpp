@@ -9,10 +9,3 @@ std::unique_ptr<Database> DeskLogin::open() const
 {
     return openAdminDatabase(m_path);
 }
-
-Database& DeskLogin::shared() const
-{
-    if (!m_shared)
-        m_shared = open();
-    return *m_shared;
-}

@@ -6,8 +6,8 @@
 class Database;
 
 // The desk's database login: the teachers' settings file, the same one that
-// lingotak-admin reads, never the pupils' config.xml. Each thread that works on the
-// database opens its own connection with it.
+// lingotak-admin reads, never the pupils' config.xml. Each background job opens its own
+// connection with it; the window's thread never waits on the database.
 class DeskLogin
 {
 public:
@@ -21,11 +21,6 @@ public:
     // file (a missing right names the group that may read it), or DbConnectionError.
     std::unique_ptr<Database> open() const;
 
-    // The interface thread's connection for short statements (lists, one account),
-    // opened on first use; it opens itself again after a lost link.
-    Database& shared() const;
-
 private:
     QString m_path;
-    mutable std::shared_ptr<Database> m_shared;
 };

@@ -4,11 +4,13 @@
 #include "admin/Csv.h"
 #include "admin/GapRule.h"
 #include "desk/BackgroundJob.h"
+#include "desk/ChangeHistory.h"
 #include "desk/CodeDialog.h"
 #include "desk/DeskLogin.h"
 #include "desk/DeskUi.h"
+#include "desk/ImportDialog.h"
+#include "desk/Questions.h"
 #include "desk/WordDraft.h"
-#include "errors/ErrorText.h"
 #include "store/Database.h"
 
 #include <QApplication>
@@ -30,6 +32,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSortFilterProxyModel>
+#include <QSplitter>
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTableView>
@@ -49,12 +52,15 @@ constexpr int ProblemColumn = 8;
 
 } // namespace
 
-ExercisesTab::ExercisesTab(const DeskLogin& login, BackgroundJob& job, QWidget* parent)
-    : QWidget(parent), m_login(login), m_job(job)
+ExercisesTab::ExercisesTab(const DeskLogin& login, BackgroundJob& job, ChangeHistory& history,
+                           QWidget* parent)
+    : QWidget(parent), m_login(login), m_job(job), m_history(history)
 {
     auto* layout = new QVBoxLayout(this);
+    auto* split = named(new QSplitter(Qt::Vertical, this), QStringLiteral("Teiler Übungen"));
+    layout->addWidget(split);
 
-    auto* listBox = new QGroupBox(QStringLiteral("Vorhandene Übungen"), this);
+    auto* listBox = new QGroupBox(QStringLiteral("Vorhandene Übungen"), split);
     auto* listLayout = new QVBoxLayout(listBox);
     auto* listTop = new QHBoxLayout;
     auto* search = named(new QLineEdit(listBox), QStringLiteral("Übungen durchsuchen"));
@@ -82,24 +88,28 @@ ExercisesTab::ExercisesTab(const DeskLogin& login, BackgroundJob& job, QWidget* 
         named(new QPushButton(QStringLiteral("Ä&ndern"), listBox), QStringLiteral("Übung ändern"));
     auto* withdraw = named(new QPushButton(QStringLiteral("Zu&rückziehen"), listBox),
                            QStringLiteral("Übung zurückziehen"));
+    auto* restore = named(new QPushButton(QStringLiteral("&Wiederherstellen"), listBox),
+                          QStringLiteral("Übung wiederherstellen"));
     auto* fresh = named(new QPushButton(QStringLiteral("Neue Übun&g"), listBox),
                         QStringLiteral("Neue Übung beginnen"));
     listButtons->addWidget(edit);
     listButtons->addWidget(withdraw);
+    listButtons->addWidget(restore);
     listButtons->addWidget(fresh);
     listButtons->addStretch(1);
     listLayout->addLayout(listTop);
     listLayout->addWidget(m_codeView, 1);
     listLayout->addLayout(listButtons);
-    layout->addWidget(listBox, 2);
+    split->addWidget(listBox);
     connect(reload, &QPushButton::clicked, this, &ExercisesTab::refresh);
     connect(m_withdrawn, &QCheckBox::toggled, this, &ExercisesTab::refresh);
     connect(edit, &QPushButton::clicked, this, &ExercisesTab::editSelected);
     connect(m_codeView, &QTableView::activated, this, &ExercisesTab::editSelected);
     connect(withdraw, &QPushButton::clicked, this, &ExercisesTab::withdrawSelected);
+    connect(restore, &QPushButton::clicked, this, &ExercisesTab::restoreSelected);
     connect(fresh, &QPushButton::clicked, this, &ExercisesTab::startNew);
 
-    auto* newBox = new QGroupBox(QStringLiteral("Wörter"), this);
+    auto* newBox = new QGroupBox(QStringLiteral("Wörter"), split);
     auto* newLayout = new QVBoxLayout(newBox);
     m_mode = named(new QLabel(QStringLiteral("<b>Neue Übung</b>"), newBox),
                    QStringLiteral("Was gerade bearbeitet wird"));
@@ -129,7 +139,7 @@ ExercisesTab::ExercisesTab(const DeskLogin& login, BackgroundJob& job, QWidget* 
                     QStringLiteral("Wörter der neuen Übung"));
     m_words->setHorizontalHeaderLabels(headers);
     m_words->horizontalHeader()->setStretchLastSection(true);
-    m_words->setTabKeyNavigation(false); // Tab leaves the table; arrows move in it
+    DeskUi::tabLeavesTable(m_words); // arrows and Ctrl+Tab move in it
     newLayout->addWidget(m_words, 1);
 
     m_message = named(new QLabel(newBox), QStringLiteral("Meldung"));
@@ -146,26 +156,46 @@ ExercisesTab::ExercisesTab(const DeskLogin& login, BackgroundJob& job, QWidget* 
         named(new QPushButton(QStringLiteral("&Prüfen"), newBox), QStringLiteral("Wörter prüfen"));
     m_listen = named(new QPushButton(QStringLiteral("Klänge an&hören"), newBox),
                      QStringLiteral("Klänge anhören"));
+    auto* playRow = named(new QPushButton(QStringLiteral("Zeile anh&ören"), newBox),
+                          QStringLiteral("Wort und Satz der Zeile anhören"));
+    connect(playRow, &QPushButton::clicked, this, [this] {
+        if (m_sounds.isEmpty())
+            previewSounds();
+        else
+            play(std::max(0, m_words->currentRow()));
+    });
     m_save = named(new QPushButton(QStringLiteral("&Speichern"), newBox),
                    QStringLiteral("Übung speichern"));
-    for (QPushButton* b : {paste, load, check, m_listen, m_save})
+    auto* removeRow = named(new QPushButton(QStringLiteral("Zeile lö&schen"), newBox),
+                            QStringLiteral("Zeile der Wörter löschen"));
+    auto* insertRow = named(new QPushButton(QStringLiteral("Zeile ein&fügen"), newBox),
+                            QStringLiteral("Zeile in die Wörter einfügen"));
+    for (QPushButton* b : {paste, load, removeRow, insertRow, check, m_listen, playRow, m_save})
         buttons->addWidget(b);
+    connect(removeRow, &QPushButton::clicked, this, [this] { changeRows(false); });
+    connect(insertRow, &QPushButton::clicked, this, [this] { changeRows(true); });
     buttons->addStretch(1);
     newLayout->addLayout(buttons);
-    layout->addWidget(newBox, 3);
+    split->addWidget(newBox);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
 
-    connect(paste, &QPushButton::clicked, this,
-            [this] { pasteRows(QApplication::clipboard()->text()); });
+    connect(paste, &QPushButton::clicked, this, &ExercisesTab::pasteClipboard);
     auto* pasteKey = new QShortcut(QKeySequence::Paste, m_words);
     pasteKey->setContext(Qt::WidgetShortcut);
-    connect(pasteKey, &QShortcut::activated, this,
-            [this] { pasteRows(QApplication::clipboard()->text()); });
+    connect(pasteKey, &QShortcut::activated, this, &ExercisesTab::pasteClipboard);
     connect(load, &QPushButton::clicked, this, &ExercisesTab::chooseList);
     connect(chooseRoot, &QPushButton::clicked, this, &ExercisesTab::chooseSoundRoot);
     connect(check, &QPushButton::clicked, this, &ExercisesTab::checkWords);
     connect(m_listen, &QPushButton::clicked, this, &ExercisesTab::previewSounds);
     connect(m_save, &QPushButton::clicked, this, &ExercisesTab::save);
-    connect(m_words, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+    // Word and sentence of a row: a click on its gap pattern, or Enter there, or the
+    // "Anhören" button for the row of the cursor.
+    connect(m_words, &QTableWidget::cellClicked, this, [this](int row, int column) {
+        if (column == PatternColumn)
+            play(row);
+    });
+    connect(m_words, &QTableWidget::cellActivated, this, [this](int row, int column) {
         if (column == PatternColumn)
             play(row);
     });
@@ -175,16 +205,20 @@ ExercisesTab::ExercisesTab(const DeskLogin& login, BackgroundJob& job, QWidget* 
     setTabOrder(reload, m_codeView);
     setTabOrder(m_codeView, edit);
     setTabOrder(edit, withdraw);
-    setTabOrder(withdraw, fresh);
+    setTabOrder(withdraw, restore);
+    setTabOrder(restore, fresh);
     setTabOrder(fresh, m_title);
     setTabOrder(m_title, m_soundRoot);
     setTabOrder(m_soundRoot, chooseRoot);
     setTabOrder(chooseRoot, m_words);
     setTabOrder(m_words, paste);
     setTabOrder(paste, load);
-    setTabOrder(load, check);
+    setTabOrder(load, removeRow);
+    setTabOrder(removeRow, insertRow);
+    setTabOrder(insertRow, check);
     setTabOrder(check, m_listen);
-    setTabOrder(m_listen, m_save);
+    setTabOrder(m_listen, playRow);
+    setTabOrder(playRow, m_save);
 }
 
 ExercisesTab::~ExercisesTab() = default;
@@ -256,46 +290,80 @@ void ExercisesTab::chooseSoundRoot()
 
 void ExercisesTab::loadList(const QString& path)
 {
-    QList<CsvRecord> records;
-    QString notice;
-    try {
-        const CsvTable table = readCsvFile(path);
-        records = table.records;
-        notice = table.notice;
-    } catch (const InputRejected& e) {
-        showMessage(e.problems().join(u'\n'), true);
+    QFile file(path);
+    // A list is a few lines; a huge file is the wrong file.
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 4 * 1024 * 1024) {
+        showMessage(QStringLiteral("Die Datei %1 kann nicht als Liste gelesen werden.")
+                        .arg(QDir::toNativeSeparators(path)),
+                    true);
         return;
     }
-    try {
-        const QList<NewWord> words = parseWordList(records);
+    openImport(ListImport::fromBytes(file.readAll()));
+}
+
+void ExercisesTab::pasteClipboard()
+{
+    const QString text = QApplication::clipboard()->text();
+    // One cell goes where the cursor is; rows and columns go through the import.
+    if (!text.trimmed().contains(u'\t') && !text.trimmed().contains(u'\n'))
+        pasteRows(text);
+    else
+        openImport(ListImport::fromText(text));
+}
+
+ImportDialog* ExercisesTab::importDialog() const
+{
+    return m_import;
+}
+
+void ExercisesTab::openImport(ListImport list)
+{
+    delete m_import;
+    m_import = new ImportDialog(std::move(list), this);
+    connect(m_import, &QDialog::accepted, this,
+            [this, dialog = m_import] { takeImport(dialog->parts()); });
+    m_import->open();
+}
+
+void ExercisesTab::takeImport(const QList<QList<NewWord>>& parts)
+{
+    if (parts.isEmpty())
+        return;
+    if (parts.size() == 1) {
         QList<QStringList> rows;
-        for (const NewWord& w : words)
+        for (const NewWord& w : parts.first())
             rows.append({w.german, w.english, w.beforeGerman, w.beforeEnglish, w.nextGerman,
-                         w.nextEnglish, w.gapPattern});
+                         w.nextEnglish, w.gapGiven ? w.gapPattern : QString()});
         setTableRows(rows);
-        if (checkWords() && !notice.isEmpty())
-            showMessage(notice + u'\n' + m_message->text(), false);
-    } catch (const InputRejected& e) {
-        // The file as it is, each refusal beside the line it names.
-        QList<QStringList> rows;
-        for (const CsvRecord& rec : records)
-            rows.append(rec.fields);
-        setTableRows(rows);
-        RowProblems shown;
-        const RowProblems sorted = sortProblems(e.problems());
-        shown.general = sorted.general;
-        for (auto it = sorted.byLine.cbegin(); it != sorted.byLine.cend(); ++it) {
-            int row = -1;
-            for (int r = 0; r < records.size(); ++r)
-                if (records.at(r).line == it.key())
-                    row = r;
-            if (row < 0)
-                shown.general += it.value();
-            else
-                shown.byLine[WordDraft::lineOfRow(row)] = it.value();
-        }
-        showProblems(shown);
+        checkWords();
+        return;
     }
+    saveParts(parts);
+}
+
+void ExercisesTab::changeRows(bool insert)
+{
+    const int row = m_words->currentRow();
+    if (row < 0)
+        return;
+    if (!m_edited.code.isEmpty()) {
+        showMessage(QStringLiteral("Eine Änderung behält jedes Wort an seinem Platz; für andere "
+                                   "Wörter eine neue Übung anlegen."),
+                    true);
+        return;
+    }
+    QList<QStringList> rows = tableRows();
+    while (rows.size() < m_words->rowCount())
+        rows.append(QStringList());
+    if (insert)
+        rows.insert(row, QStringList());
+    else
+        rows.removeAt(row);
+    while (rows.size() > MaxWordsPerExercise && rows.last().join(QString()).trimmed().isEmpty())
+        rows.removeLast();
+    setTableRows(rows);
+    m_words->setCurrentCell(std::min(row, m_words->rowCount() - 1), 0);
+    checkWords();
 }
 
 QList<QStringList> ExercisesTab::draftRows() const
@@ -372,7 +440,7 @@ void ExercisesTab::previewSounds()
         return;
     const QList<NewWord> words = WordDraft::check(draftRows()).words;
     auto result = std::make_shared<QList<DeskActions::PreviewSound>>();
-    const bool started = m_job.start(
+    m_job.start(
         QStringLiteral("Klänge werden gesprochen"),
         [words, result](JobControl& control) {
             *result = DeskActions::speakPreview(words, control);
@@ -384,31 +452,42 @@ void ExercisesTab::previewSounds()
                 return;
             }
             m_sounds = *result;
-            showMessage(QStringLiteral("Die Klänge sind fertig: ein Doppelklick auf das "
-                                       "Lückenbild spielt Wort und Satz."),
+            showMessage(QStringLiteral("Die Klänge sind fertig: ein Klick auf das Lückenbild "
+                                       "(oder „Zeile anhören“) spielt Wort und Satz."),
                         false);
             play(0);
         });
-    if (!started)
-        showMessage(QStringLiteral("Bitte warten, bis die laufende Arbeit fertig ist."), true);
 }
 
 void ExercisesTab::play(int row)
 {
     if (row < 0 || row >= m_sounds.size())
         return;
+    // The word, then its sentence, as the trainer plays them.
     m_soundDir = std::make_unique<QTemporaryDir>();
-    const QString file = m_soundDir->filePath(QStringLiteral("wort.mp3"));
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(m_sounds.at(row).word) < 0)
-        return;
-    out.close();
+    QStringList files;
+    const QList<QByteArray> sounds{m_sounds.at(row).word, m_sounds.at(row).sentence};
+    for (int i = 0; i < sounds.size(); ++i) {
+        const QString file = m_soundDir->filePath(QStringLiteral("klang-%1.mp3").arg(i + 1));
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(sounds.at(i)) < 0)
+            return;
+        files << file;
+    }
     if (!m_player) {
         m_player = new QMediaPlayer(this);
         m_audio = new QAudioOutput(this);
         m_player->setAudioOutput(m_audio);
+        connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
+                [this](QMediaPlayer::MediaStatus status) {
+                    if (status != QMediaPlayer::EndOfMedia || m_playNext.isEmpty())
+                        return;
+                    m_player->setSource(QUrl::fromLocalFile(m_playNext.takeFirst()));
+                    m_player->play();
+                });
     }
-    m_player->setSource(QUrl::fromLocalFile(file));
+    m_playNext = files.mid(1);
+    m_player->setSource(QUrl::fromLocalFile(files.first()));
     m_player->play();
 }
 
@@ -425,7 +504,7 @@ void ExercisesTab::save()
     const QString root = soundRoot();
     auto made = std::make_shared<CreatedExercise>();
     const DeskLogin login = m_login;
-    const bool started = m_job.start(
+    m_job.start(
         QStringLiteral("Übung wird gespeichert"),
         [login, words, title, root, made](JobControl&) {
             auto db = login.open();
@@ -446,19 +525,78 @@ void ExercisesTab::save()
             emit saved(made->code);
         },
         BackgroundJob::Writes);
-    if (!started)
-        showMessage(QStringLiteral("Bitte warten, bis die laufende Arbeit fertig ist."), true);
+}
+
+void ExercisesTab::saveParts(const QList<QList<NewWord>>& parts)
+{
+    const QString title = m_title->text().trimmed();
+    const QString root = soundRoot();
+    const DeskLogin login = m_login;
+    auto codes = std::make_shared<QStringList>();
+    for (int i = 0; i < parts.size(); ++i) {
+        const QList<NewWord> words = parts.at(i);
+        const QString partTitle = QStringLiteral("%1 (%2/%3)")
+                                      .arg(title.isEmpty() ? QStringLiteral("Teil") : title)
+                                      .arg(i + 1)
+                                      .arg(parts.size());
+        const bool last = i + 1 == parts.size();
+        m_job.start(
+            QStringLiteral("Übung %1 von %2 wird gespeichert").arg(i + 1).arg(parts.size()),
+            [login, words, partTitle, root, codes](JobControl&) {
+                auto db = login.open();
+                codes->append(DeskActions::saveExercise(*db, words, partTitle, root).code);
+            },
+            this,
+            [this, codes, last, total = parts.size()](bool ok, bool, const QString& message) {
+                if (!ok) {
+                    showMessage(QStringLiteral("%1\nSchon gespeichert: %2")
+                                    .arg(message, codes->isEmpty()
+                                                      ? QStringLiteral("keine")
+                                                      : codes->join(QStringLiteral(", "))),
+                                true);
+                    return;
+                }
+                if (!last)
+                    return;
+                showMessage(QStringLiteral("Die Liste ist als %1 Übungen gespeichert: %2")
+                                .arg(total)
+                                .arg(codes->join(QStringLiteral(", "))),
+                            false);
+                refresh();
+                for (const QString& code : std::as_const(*codes))
+                    emit saved(code);
+            },
+            BackgroundJob::Writes);
+    }
 }
 
 void ExercisesTab::refresh()
 {
     const QString selected = selectedExercise().code;
-    try {
-        m_list = ExerciseCatalogue(m_login.shared()).list(m_withdrawn->isChecked());
-    } catch (const std::exception& e) {
-        showMessage(standardErrorText(e), true);
-        return;
-    }
+    const bool withWithdrawn = m_withdrawn->isChecked();
+    auto list = std::make_shared<QList<ExerciseSummary>>();
+    const DeskLogin login = m_login;
+    m_job.start(
+        QStringLiteral("Übungen werden gelesen"),
+        [login, withWithdrawn, list](JobControl&) {
+            auto db = login.open();
+            *list = ExerciseCatalogue(*db).list(withWithdrawn);
+        },
+        this,
+        [this, list, selected](bool ok, bool cancelled, const QString& message) {
+            if (!ok) {
+                showMessage(cancelled ? QStringLiteral("Das Lesen der Übungen wurde abgebrochen.")
+                                      : message,
+                            true);
+                return;
+            }
+            showList(*list, selected);
+        });
+}
+
+void ExercisesTab::showList(const QList<ExerciseSummary>& list, const QString& select)
+{
+    m_list = list;
     m_codes->removeRows(0, m_codes->rowCount());
     for (int i = 0; i < m_list.size(); ++i) {
         const ExerciseSummary& x = m_list.at(i);
@@ -477,8 +615,8 @@ void ExercisesTab::refresh()
                                    : QString())});
     }
     m_codeView->resizeColumnsToContents();
-    if (!selected.isEmpty())
-        selectCode(selected);
+    if (!select.isEmpty())
+        selectCode(select);
 }
 
 void ExercisesTab::selectCode(const QString& code)
@@ -511,25 +649,37 @@ void ExercisesTab::editSelected()
         showMessage(QStringLiteral("Bitte zuerst eine Übung in der Liste wählen."), true);
         return;
     }
-    try {
-        m_editedWords = ExerciseCatalogue(m_login.shared()).words(chosen.id);
-    } catch (const std::exception& e) {
-        showMessage(standardErrorText(e), true);
-        return;
-    }
-    m_edited = chosen;
-    QList<QStringList> rows;
-    for (const StoredWord& s : m_editedWords)
-        rows.append({s.word.german, s.word.english, s.word.beforeGerman, s.word.beforeEnglish,
-                     s.word.nextGerman, s.word.nextEnglish, s.word.gapPattern});
-    setTableRows(rows);
-    m_words->setRowCount(int(rows.size())); // a correction keeps every word at its place
-    m_title->setText(chosen.title);
-    m_mode->setText(QStringLiteral("<b>Übung %1 ändern</b> – Code, Wortnummern und Ergebnisse "
-                                   "bleiben; geänderte Wörter bekommen neue Klänge.")
-                        .arg(chosen.code.toHtmlEscaped()));
-    m_save->setText(QStringLiteral("Änderung &speichern"));
-    showMessage(QString(), false);
+    auto words = std::make_shared<QList<StoredWord>>();
+    const DeskLogin login = m_login;
+    m_job.start(
+        QStringLiteral("Wörter werden gelesen"),
+        [login, id = chosen.id, words](JobControl&) {
+            auto db = login.open();
+            *words = ExerciseCatalogue(*db).words(id);
+        },
+        this,
+        [this, chosen, words](bool ok, bool, const QString& message) {
+            if (!ok) {
+                showMessage(message, !message.isEmpty());
+                return;
+            }
+            m_editedWords = *words;
+            m_edited = chosen;
+            QList<QStringList> rows;
+            for (const StoredWord& w : m_editedWords)
+                rows.append({w.word.german, w.word.english, w.word.beforeGerman,
+                             w.word.beforeEnglish, w.word.nextGerman, w.word.nextEnglish,
+                             w.word.gapPattern});
+            setTableRows(rows);
+            m_words->setRowCount(int(rows.size())); // a correction keeps every word at its place
+            m_title->setText(chosen.title);
+            m_mode->setText(QStringLiteral("<b>Übung %1 ändern</b> – Code, Wortnummern und "
+                                           "Ergebnisse bleiben; geänderte Wörter bekommen neue "
+                                           "Klänge.")
+                                .arg(chosen.code.toHtmlEscaped()));
+            m_save->setText(QStringLiteral("Änderung &speichern"));
+            showMessage(QString(), false);
+        });
 }
 
 void ExercisesTab::startNew()
@@ -573,7 +723,7 @@ void ExercisesTab::saveChange()
                                                   QStringLiteral("yyyy-MM-dd_hh-mm-ss"))));
     const QString archive = folder + QStringLiteral(".tar");
     const DeskLogin login = m_login;
-    const bool started = m_job.start(
+    m_job.start(
         QStringLiteral("Änderung wird gespeichert"),
         [login, exercise, change, folder, archive](JobControl&) {
             auto db = login.open();
@@ -603,8 +753,6 @@ void ExercisesTab::saveChange()
             selectCode(exercise.code);
         },
         BackgroundJob::Writes);
-    if (!started)
-        showMessage(QStringLiteral("Bitte warten, bis die laufende Arbeit fertig ist."), true);
 }
 
 void ExercisesTab::withdrawSelected()
@@ -614,15 +762,82 @@ void ExercisesTab::withdrawSelected()
         showMessage(QStringLiteral("Bitte zuerst eine Übung in der Liste wählen."), true);
         return;
     }
-    try {
-        const bool done = ExerciseCatalogue(m_login.shared()).withdraw(chosen);
-        showMessage(done ? QStringLiteral("Übung %1 zurückgezogen: die Schüler finden den Code "
-                                          "nicht mehr; ihre Ergebnisse bleiben.")
-                               .arg(chosen.code)
-                         : QStringLiteral("Übung %1 war schon zurückgezogen.").arg(chosen.code),
-                    false);
-    } catch (const std::exception& e) {
-        showMessage(standardErrorText(e), true);
+    if (chosen.withdrawnAt.isValid()) {
+        showMessage(QStringLiteral("Übung %1 ist schon zurückgezogen.").arg(chosen.code), false);
+        return;
     }
-    refresh();
+    if (DeskUi::ask(this, Questions::withdraw(chosen)) != DeskUi::Answer::Yes) {
+        showMessage(QStringLiteral("Nichts geändert."), false);
+        return;
+    }
+    setInUse(chosen, false);
+}
+
+void ExercisesTab::restoreSelected()
+{
+    const ExerciseSummary chosen = selectedExercise();
+    if (chosen.code.isEmpty()) {
+        showMessage(QStringLiteral("Bitte zuerst eine Übung in der Liste wählen (zurückgezogene "
+                                   "zeigt „Alle zeigen“)."),
+                    true);
+        return;
+    }
+    if (!chosen.withdrawnAt.isValid()) {
+        showMessage(QStringLiteral("Übung %1 ist nicht zurückgezogen.").arg(chosen.code), false);
+        return;
+    }
+    setInUse(chosen, true);
+}
+
+void ExercisesTab::setInUse(const ExerciseSummary& exercise, bool inUse)
+{
+    const DeskLogin login = m_login;
+    const int id = exercise.id;
+    const QString code = exercise.code;
+    m_job.start(
+        inUse ? QStringLiteral("Übung wird wiederhergestellt")
+              : QStringLiteral("Übung wird zurückgezogen"),
+        [login, exercise, inUse](JobControl&) {
+            auto db = login.open();
+            ExerciseCatalogue catalogue(*db);
+            if (inUse)
+                catalogue.restore(exercise);
+            else
+                catalogue.withdraw(exercise);
+        },
+        this,
+        [this, inUse, id, code](bool ok, bool, const QString& message) {
+            if (!ok) {
+                showMessage(message, true);
+                return;
+            }
+            // Taking it back reads the code's state anew, so that it never acts on a
+            // list that has changed since.
+            const auto back = [id, inUse](Database& db) {
+                ExerciseCatalogue catalogue(db);
+                for (const ExerciseSummary& x : catalogue.list(true))
+                    if (x.id == id) {
+                        if (inUse)
+                            catalogue.withdraw(x);
+                        else
+                            catalogue.restore(x);
+                    }
+            };
+            if (inUse) {
+                m_history.add(QStringLiteral("Übung %1 wiederhergestellt").arg(code), back);
+                showMessage(QStringLiteral("Übung %1 wiederhergestellt: der Code gilt wieder, "
+                                           "mit denselben Wörtern und Ergebnissen.")
+                                .arg(code),
+                            false);
+            } else {
+                m_history.add(QStringLiteral("Übung %1 zurückgezogen").arg(code), back);
+                showMessage(QStringLiteral("Übung %1 zurückgezogen: die Schüler finden den Code "
+                                           "nicht mehr; ihre Ergebnisse bleiben. „Rückgängig“ "
+                                           "(Strg+Z) bringt ihn zurück.")
+                                .arg(code),
+                            false);
+            }
+            refresh();
+        },
+        BackgroundJob::Writes);
 }

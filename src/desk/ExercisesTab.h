@@ -5,9 +5,11 @@
 #include "desk/DeskActions.h"
 #include "desk/RowProblems.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class BackgroundJob;
+class ChangeHistory;
 class DeskLogin;
 class QCheckBox;
 class QLabel;
@@ -20,6 +22,8 @@ class QMediaPlayer;
 class QAudioOutput;
 class QTemporaryDir;
 class CodeDialog;
+class ImportDialog;
+class ListImport;
 
 // The "Übungen" tab: the teacher types or pastes the words of a new exercise into a
 // table (or loads a list file), checks them with the tool's rules, hears the sounds
@@ -29,7 +33,8 @@ class ExercisesTab : public QWidget
 {
     Q_OBJECT
 public:
-    ExercisesTab(const DeskLogin& login, BackgroundJob& job, QWidget* parent = nullptr);
+    ExercisesTab(const DeskLogin& login, BackgroundJob& job, ChangeHistory& history,
+                 QWidget* parent = nullptr);
     ~ExercisesTab() override;
 
     // The folder below which the sounds of new exercises are kept.
@@ -39,6 +44,11 @@ public:
     QTableWidget* wordTable() const { return m_words; }
     QTableView* codeView() const { return m_codeView; }
     CodeDialog* codeDialog() const { return m_codeDialog; }
+    // The import of the last paste or list file, while it is open.
+    ImportDialog* importDialog() const;
+    // Shows the list in the import; what it accepts comes into the table (ten words at
+    // most) or is saved as several exercises.
+    void openImport(ListImport list);
     // The code being changed, empty while a new exercise is made.
     QString editedCode() const { return m_edited.code; }
 
@@ -50,16 +60,20 @@ public slots:
     void refresh();
     // Loads the selected exercise into the table for a correction.
     void editSelected();
-    // Withdraws the selected exercise from use; its history stays.
+    // Withdraws the selected exercise from use, after asking; its history stays.
     void withdrawSelected();
+    // Brings the selected withdrawn exercise back into use.
+    void restoreSelected();
     // Leaves a correction and starts an empty new exercise.
     void startNew();
 
     // Puts tab-separated text (as a spreadsheet copies it) into the table from the
     // current row on.
     void pasteRows(const QString& text);
-    // Loads a word list file into the table, checked as the tool checks it.
+    // Opens a word list file in the import, where it is checked as the tool checks it.
     void loadList(const QString& path);
+    // The clipboard's rows and columns through the import; a single cell into the table.
+    void pasteClipboard();
     // Checks the table; returns whether nothing was refused.
     bool checkWords();
     void previewSounds();
@@ -78,10 +92,17 @@ private:
     void chooseSoundRoot();
     void play(int row);
     void saveChange();
+    void takeImport(const QList<QList<NewWord>>& parts);
+    // Each part of a long list becomes an exercise of its own.
+    void saveParts(const QList<QList<NewWord>>& parts);
+    void changeRows(bool insert);
     ExerciseSummary selectedExercise() const;
+    void showList(const QList<ExerciseSummary>& list, const QString& select);
+    void setInUse(const ExerciseSummary& exercise, bool inUse);
 
     const DeskLogin& m_login;
     BackgroundJob& m_job;
+    ChangeHistory& m_history;
     QLineEdit* m_title = nullptr;
     QTableWidget* m_words = nullptr;
     QLabel* m_message = nullptr;
@@ -91,6 +112,7 @@ private:
     QStandardItemModel* m_codes = nullptr;
     QTableView* m_codeView = nullptr;
     CodeDialog* m_codeDialog = nullptr;
+    QPointer<ImportDialog> m_import;
     QCheckBox* m_withdrawn = nullptr;
     QLabel* m_mode = nullptr;
     QList<ExerciseSummary> m_list;
@@ -100,5 +122,6 @@ private:
     QList<DeskActions::PreviewSound> m_sounds;
     std::unique_ptr<QTemporaryDir> m_soundDir;
     QMediaPlayer* m_player = nullptr;
+    QStringList m_playNext; // what plays when the current sound ends
     QAudioOutput* m_audio = nullptr;
 };

@@ -1,11 +1,12 @@
 #include "desk/ReportsTab.h"
 
 #include "admin/AccountCare.h"
+#include "admin/AdminMessages.h"
+#include "admin/OutputFiles.h"
 #include "desk/BackgroundJob.h"
 #include "desk/DeskActions.h"
 #include "desk/DeskLogin.h"
 #include "desk/DeskUi.h"
-#include "errors/ErrorText.h"
 #include "errors/LtError.h"
 #include "statistics/BarChart.h"
 #include "store/Database.h"
@@ -15,15 +16,15 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -33,14 +34,6 @@
 using DeskUi::named;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw LtError(QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
-                          .arg(path, file.errorString()));
-}
 
 QStandardItem* number(int value)
 {
@@ -64,7 +57,14 @@ ReportsTab::ReportsTab(const DeskLogin& login, BackgroundJob& job, QWidget* pare
     classLabel->setBuddy(m_classes);
     auto* runClassButton = named(new QPushButton(QStringLiteral("Klasse ausw&erten"), this),
                                  QStringLiteral("Klasse auswerten"));
+    auto* reloadClasses = named(new QPushButton(QStringLiteral("Neu laden"), this),
+                                QStringLiteral("Klassen für den Bericht neu laden"));
+    reloadClasses->setShortcut(QKeySequence::Refresh);
+    connect(reloadClasses, &QPushButton::clicked, this, &ReportsTab::refreshClasses);
     connect(runClassButton, &QPushButton::clicked, this, &ReportsTab::runClass);
+    auto* classMistakes = named(new QPushButton(QStringLiteral("&Fehler der Klasse"), this),
+                                QStringLiteral("Fehler der Klasse auswerten"));
+    connect(classMistakes, &QPushButton::clicked, this, &ReportsTab::runClassMistakes);
     auto* pick = new QHBoxLayout;
     auto* codesLabel = new QLabel(QStringLiteral("&Codes:"), this);
     m_codes = named(new QLineEdit(this), QStringLiteral("Codes der Übungen"));
@@ -87,7 +87,8 @@ ReportsTab::ReportsTab(const DeskLogin& login, BackgroundJob& job, QWidget* pare
     runButton->setDefault(true);
     connect(m_codes, &QLineEdit::returnPressed, this, &ReportsTab::run);
     connect(runButton, &QPushButton::clicked, this, &ReportsTab::run);
-    for (QWidget* w : std::initializer_list<QWidget*>{classLabel, m_classes, runClassButton})
+    for (QWidget* w : std::initializer_list<QWidget*>{classLabel, m_classes, reloadClasses,
+                                                      runClassButton, classMistakes})
         classRow->addWidget(w);
     classRow->addStretch(1);
     for (QWidget* w : std::initializer_list<QWidget*>{m_useFrom, m_from, m_useTo, m_to})
@@ -96,8 +97,10 @@ ReportsTab::ReportsTab(const DeskLogin& login, BackgroundJob& job, QWidget* pare
         pick->addWidget(w, w == m_codes ? 1 : 0);
     layout->addLayout(classRow);
     layout->addLayout(pick);
-    setTabOrder(m_classes, runClassButton);
-    setTabOrder(runClassButton, m_useFrom);
+    setTabOrder(m_classes, reloadClasses);
+    setTabOrder(reloadClasses, runClassButton);
+    setTabOrder(runClassButton, classMistakes);
+    setTabOrder(classMistakes, m_useFrom);
     setTabOrder(m_useFrom, m_from);
     setTabOrder(m_from, m_useTo);
     setTabOrder(m_useTo, m_to);
@@ -124,6 +127,10 @@ ReportsTab::ReportsTab(const DeskLogin& login, BackgroundJob& job, QWidget* pare
     m_pupilView->verticalHeader()->hide();
     pupilLayout->addWidget(pupilSearch);
     pupilLayout->addWidget(m_pupilView, 1);
+    m_pupilView->setToolTip(QStringLiteral("Doppelklick oder Eingabetaste: die Fehler dieses "
+                                           "Schülers in dieser Übung"));
+    connect(m_pupilView, &QTableView::activated, this,
+            [this](const QModelIndex& index) { runPupilMistakes(index.row()); });
     m_results->addTab(pupilSide, QStringLiteral("Je Schüler"));
 
     auto* tableSide = new QWidget(m_results);
@@ -155,8 +162,18 @@ ReportsTab::ReportsTab(const DeskLogin& login, BackgroundJob& job, QWidget* pare
     m_chart->addSeries(QStringLiteral("Stufe 3"), QColor(0xc0, 0x39, 0x2b));
     m_chart->setMinimumWidth(260);
     m_results->addTab(tableSide, QStringLiteral("Falsche Schreibungen"));
+    // The chart's own labels may be cut short in a narrow window; the numbers stand
+    // here in full.
+    auto* chartSide = new QWidget(split);
+    auto* chartLayout = new QVBoxLayout(chartSide);
+    chartLayout->setContentsMargins(0, 0, 0, 0);
+    chartLayout->addWidget(m_chart, 1);
+    m_numbers = named(new QLabel(chartSide), QStringLiteral("Zahlen des Diagramms"));
+    m_numbers->setWordWrap(true);
+    m_numbers->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    chartLayout->addWidget(m_numbers);
     split->addWidget(m_results);
-    split->addWidget(m_chart);
+    split->addWidget(chartSide);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
     layout->addWidget(split, 1);
@@ -205,17 +222,57 @@ void ReportsTab::run()
         showMessage(QStringLiteral("Bitte mindestens einen Übungscode angeben."), true);
         return;
     }
+    loadMistakes(codes, {});
+}
+
+void ReportsTab::runClassMistakes()
+{
+    const QString className = m_classes->currentText();
+    if (className.isEmpty()) {
+        showMessage(QStringLiteral("Bitte eine Klasse wählen."), true);
+        return;
+    }
+    QStringList codes =
+        m_codes->text().split(QRegularExpression(QStringLiteral("[\\s,;]+")), Qt::SkipEmptyParts);
+    codes.removeDuplicates();
+    MistakeScope scope;
+    scope.className = className;
+    scope.label = QStringLiteral("Klasse %1").arg(className);
+    loadMistakes(codes, scope);
+}
+
+void ReportsTab::runPupilMistakes(int row)
+{
+    auto* proxy = m_pupilView->model();
+    const QString userName = proxy->index(row, 2).data().toString();
+    const QString code = proxy->index(row, 3).data().toString();
+    if (code.isEmpty())
+        return;
+    for (const PupilProgress& p : std::as_const(m_class.pupils))
+        if (p.userName == userName) {
+            MistakeScope scope;
+            scope.pupilId = p.id;
+            scope.label = QStringLiteral("%1 %2").arg(p.firstName, p.lastName).simplified();
+            loadMistakes({code}, scope);
+            return;
+        }
+}
+
+void ReportsTab::loadMistakes(const QStringList& codes, const MistakeScope& scope)
+{
     QDate from;
     QDate to;
     if (!range(&from, &to))
         return;
     auto result = std::make_shared<QList<ExerciseMistakes>>();
     const DeskLogin login = m_login;
-    const bool started = m_job.start(
+    m_job.start(
         QStringLiteral("Auswertung wird gelesen"),
-        [login, codes, from, to, result](JobControl& control) {
+        [login, codes, from, to, scope, result](JobControl& control) {
             auto db = login.open();
-            *result = DeskActions::loadMistakes(*db, codes, from, to, control);
+            const QStringList wanted =
+                codes.isEmpty() ? MistakeReport(*db).practisedCodes(scope, from, to) : codes;
+            *result = DeskActions::loadMistakes(*db, wanted, from, to, control, scope);
         },
         this,
         [this, result](bool ok, bool cancelled, const QString& message) {
@@ -227,8 +284,6 @@ void ReportsTab::run()
             }
             show(*result);
         });
-    if (!started)
-        showMessage(QStringLiteral("Bitte warten, bis die laufende Arbeit fertig ist."), true);
 }
 
 void ReportsTab::show(const QList<ExerciseMistakes>& reports)
@@ -264,9 +319,12 @@ void ReportsTab::show(const QList<ExerciseMistakes>& reports)
                                             : QStringLiteral("%1 Übungen").arg(reports.size())));
     m_html->setEnabled(!reports.isEmpty());
     m_csv->setEnabled(!reports.isEmpty());
+    const QString scope = reports.isEmpty() || reports.first().scope.isEmpty()
+                              ? QString()
+                              : QStringLiteral(" (%1)").arg(reports.first().scope);
     showMessage((reports.size() == 1
-                     ? QStringLiteral("Übung %1 ausgewertet.").arg(reports.first().code)
-                     : QStringLiteral("%1 Übungen ausgewertet.").arg(reports.size())) +
+                     ? QStringLiteral("Übung %1 ausgewertet%2.").arg(reports.first().code, scope)
+                     : QStringLiteral("%1 Übungen ausgewertet%2.").arg(reports.size()).arg(scope)) +
                     QStringLiteral(" Antworten, denen zwei oder mehr Buchstaben fehlen, werden "
                                    "nicht gespeichert und fehlen hier."),
                 false);
@@ -283,7 +341,7 @@ void ReportsTab::chooseExport(bool html)
     try {
         exportAs(path, html);
     } catch (const std::exception& e) {
-        showMessage(standardErrorText(e), true);
+        showMessage(adminErrorText(e, m_login.path(), false), true);
     }
 }
 
@@ -299,22 +357,20 @@ void ReportsTab::exportCsv(const QString& path)
 
 void ReportsTab::exportAs(const QString& path, bool html)
 {
+    QStringList written;
     if (m_results->currentIndex() == 0) {
         if (m_class.className.isEmpty())
             throw LtError(QStringLiteral("Es gibt noch keinen Bericht einer Klasse."));
-        writeFile(path, html ? classReportHtml(m_class) : classReportCsv(m_class));
-        showMessage(QStringLiteral("Gespeichert: %1").arg(QDir::toNativeSeparators(path)), false);
-        return;
+        written << writeReportFile(path, html ? classReportHtml(m_class) : classReportCsv(m_class),
+                                   html ? QStringLiteral("html") : QStringLiteral("csv"));
+    } else {
+        written = writeMistakesFiles(m_reports, path, html);
     }
-    const QFileInfo info(path);
-    for (const ExerciseMistakes& r : m_reports) {
-        const QString file = m_reports.size() == 1
-                                 ? path
-                                 : info.dir().filePath(info.completeBaseName() + u'-' + r.code +
-                                                       u'.' + info.suffix());
-        writeFile(file, html ? mistakesHtml(r) : mistakesCsv(r));
-    }
-    showMessage(QStringLiteral("Gespeichert: %1").arg(QDir::toNativeSeparators(path)), false);
+    for (QString& name : written)
+        name = QDir::toNativeSeparators(name);
+    showMessage(QStringLiteral("Gespeichert (nur für Sie lesbar): %1")
+                    .arg(written.join(QStringLiteral(", "))),
+                false);
 }
 
 void ReportsTab::showMessage(const QString& text, bool error)
@@ -325,15 +381,26 @@ void ReportsTab::showMessage(const QString& text, bool error)
 
 void ReportsTab::refreshClasses()
 {
-    try {
-        const QString shown = m_classes->currentText();
-        const QStringList names = AccountCare(m_login.shared()).classNames();
-        m_classes->clear();
-        m_classes->addItems(names);
-        m_classes->setCurrentIndex(std::max(0, int(names.indexOf(shown))));
-    } catch (const std::exception& e) {
-        showMessage(standardErrorText(e), true);
-    }
+    auto names = std::make_shared<QStringList>();
+    const DeskLogin login = m_login;
+    m_job.start(
+        QStringLiteral("Klassen werden gelesen"),
+        [login, names](JobControl&) {
+            auto db = login.open();
+            *names = AccountCare(*db).classNames();
+        },
+        this,
+        [this, names](bool ok, bool, const QString& message) {
+            if (!ok) {
+                if (!message.isEmpty())
+                    showMessage(message, true);
+                return;
+            }
+            const QString shown = m_classes->currentText();
+            m_classes->clear();
+            m_classes->addItems(*names);
+            m_classes->setCurrentIndex(std::max(0, int(names->indexOf(shown))));
+        });
 }
 
 void ReportsTab::setClass(const QString& className)
@@ -365,7 +432,7 @@ void ReportsTab::runClass()
         return;
     auto result = std::make_shared<ClassProgress>();
     const DeskLogin login = m_login;
-    const bool started = m_job.start(
+    m_job.start(
         QStringLiteral("Bericht der Klasse wird gelesen"),
         [login, className, from, to, result](JobControl& control) {
             auto db = login.open();
@@ -385,8 +452,6 @@ void ReportsTab::runClass()
             }
             showClass(*result);
         });
-    if (!started)
-        showMessage(QStringLiteral("Bitte warten, bis die laufende Arbeit fertig ist."), true);
 }
 
 void ReportsTab::showClass(const ClassProgress& report)
@@ -434,8 +499,17 @@ void ReportsTab::showClass(const ClassProgress& report)
     emit reportReady();
 }
 
+QString ReportsTab::chartNumbers() const
+{
+    return m_numbers->text();
+}
+
 void ReportsTab::drawStages(const QList<int>& stages, const QString& title)
 {
+    const QLocale german(QLocale::German, QLocale::Germany);
+    m_numbers->setText(QStringLiteral("Falsche Antworten: Stufe 1: %1 · Stufe 2: %2 · Stufe 3: %3")
+                           .arg(german.toString(stages.at(0)), german.toString(stages.at(1)),
+                                german.toString(stages.at(2))));
     m_chart->setTitle(title);
     m_chart->setPoints(
         {{{0, double(stages.at(0))}}, {{1, double(stages.at(1))}}, {{2, double(stages.at(2))}}});

@@ -39,9 +39,18 @@ public:
     const ClassProgress& classReport() const { return m_class; }
     BarChart* chart() const { return m_chart; }
 
+    // The numbers of the chart, in full, beside it.
+    QString chartNumbers() const;
+
 public slots:
     // The misspellings of the codes.
     void run();
+    // The misspellings of the chosen class alone: in the codes given, or in every
+    // exercise the class practised in the range.
+    void runClassMistakes();
+    // The words one pupil of the class report missed, per stage with the letter
+    // comparison, in the exercise of the row (row of the per-pupil view).
+    void runPupilMistakes(int row);
     // Per pupil and exercise of the chosen class.
     void runClass();
     // Writes the report on show as the tool does (the class report, or the misspellings:
@@ -58,6 +67,7 @@ private:
     void showClass(const ClassProgress& report);
     void drawStages(const QList<int>& stages, const QString& title);
     bool range(QDate* from, QDate* to);
+    void loadMistakes(const QStringList& codes, const MistakeScope& scope);
     void showMessage(const QString& text, bool error);
     void exportAs(const QString& path, bool html);
     void chooseExport(bool html);
@@ -81,4 +91,5 @@ private:
     QStandardItemModel* m_pupils = nullptr;
     QTableView* m_pupilView = nullptr;
     QTabWidget* m_results = nullptr;
+    QLabel* m_numbers = nullptr;
 };

@@ -7,10 +7,7 @@ namespace WordDraft {
 
 QStringList columns()
 {
-    return {QStringLiteral("Deutsch"),        QStringLiteral("Englisch"),
-            QStringLiteral("Davor Deutsch"),  QStringLiteral("Davor Englisch"),
-            QStringLiteral("Danach Deutsch"), QStringLiteral("Danach Englisch"),
-            QStringLiteral("Lücke")};
+    return wordListColumnLabels();
 }
 
 QList<QStringList> rowsFromClipboard(const QString& text)
@@ -28,7 +25,7 @@ QList<QStringList> rowsFromClipboard(const QString& text)
 
 Checked check(const QList<QStringList>& rows)
 {
-    QList<CsvRecord> records{{1, columns()}};
+    QList<CsvRecord> records{{0, columns()}};
     for (int r = 0; r < rows.size(); ++r) {
         QStringList cells = rows.at(r);
         while (!cells.isEmpty() && cells.last().trimmed().isEmpty())

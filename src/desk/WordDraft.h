@@ -7,8 +7,8 @@
 #include <QStringList>
 
 // The words a teacher types or pastes into the desk's table, checked by the same
-// rules as a word list file: the table is handed to the checks as a list with a
-// header line, so row r is line r + 2 of that list.
+// rules as a word list file: the table is handed to the checks as a list whose header
+// line comes first as line 0, so row r is line r + 1, the row number the teacher sees.
 namespace WordDraft {
 
 // The table's columns, in the order of the header line the checks read.
@@ -17,11 +17,11 @@ QStringList columns();
 // The list line of a table row and back.
 constexpr int lineOfRow(int row)
 {
-    return row + 2;
+    return row + 1;
 }
 constexpr int rowOfLine(int line)
 {
-    return line - 2;
+    return line - 1;
 }
 
 // Rows of tab-separated text as a spreadsheet copies it; blank lines are dropped.

@@ -1,3 +1,4 @@
+#include "desk/DeskUi.h"
 #include "desk/DeskWindow.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("lingotak-lehrer"));
     QApplication::setApplicationDisplayName(QStringLiteral("Lingotak für Lehrkräfte"));
     QApplication::setDesktopFileName(QStringLiteral("de.zorvik.lingotak.lehrer"));
+    DeskUi::loadGermanTranslations();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

@@ -55,3 +55,9 @@ QString AdminFixture::configWith(const QByteArray& settings) const
     xml.replace("</config>", settings + "</config>");
     return write(QStringLiteral("config-with.xml"), xml);
 }
+
+QString AdminFixture::configFor(const ConnectionParams& login, quint16 port,
+                                const QString& name) const
+{
+    return write(name, configXml(login, port == 0 ? m_db.params().port : port));
+}

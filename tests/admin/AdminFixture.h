@@ -27,6 +27,11 @@ public:
     QString config() const { return m_config; }
     QString unreachableConfig() const { return m_unreachable; }
 
+    // config.xml for a login of the test database (e.g. the pupils', which lacks the
+    // teachers' rights), reached on port (e.g. a fault proxy's); 0: the server's port.
+    QString configFor(const ConnectionParams& login, quint16 port = 0,
+                      const QString& name = QStringLiteral("config-for.xml")) const;
+
     // config.xml for the test database with further settings (XML elements).
     QString configWith(const QByteArray& settings) const;
 

@@ -1,7 +1,8 @@
 // lingotak-admin konto and klasse zeigen/versetzen: a password reset card that works
 // in the real login box and leads to the set-up form, deactivation that locks the
 // login, names that fit several accounts or none (nothing changes), and a class that
-// moves to the next school year.
+// moves to the next school year; a pupil's data on request, a single pupil moved,
+// renamed and deleted with all their rows, and the retention of classes long gone.
 #include "AdminFixture.h"
 #include "accounts/LoginBox.h"
 #include "accounts/LoginController.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
@@ -309,6 +311,113 @@ private slots:
         QCOMPARE(gone.exitCode, 1);
         QVERIFY2(gone.err.contains(QStringLiteral("Die Klasse „7b“ hat keine Konten")),
                  qPrintable(gone.err));
+    }
+
+    // A pupil's data on request: the page holds every row of theirs and is for its owner
+    // only; deleting asks for --ja, then leaves no row of theirs and every row of the
+    // others.
+    void pupilDataOnRequestAndDeletion()
+    {
+        m_fx->db().run(QStringLiteral(
+            "INSERT INTO lesson_to_code (lesson_to_code_id, code) VALUES (5, 'QW3RT');"
+            "INSERT INTO word_exercise (word_exercise_id, lesson, word_german, word_english) "
+            "VALUES (50, 5, 'Haus', 'house');"
+            "INSERT INTO usr_running_exercise (usr_login_id, usr_data_id, type_exercise_id, "
+            "date_in) VALUES (1, 3, 5, '2024-05-06'), (2, 4, 5, '2024-05-07');"
+            "INSERT INTO usr_running_login (usr_login_id, usr_data_id, word_exercise_id, "
+            "exercise_level, type_exercise_id, usr_input) VALUES (1, 3, 50, 2, 5, 'hauze'), "
+            "(2, 4, 50, 3, 5, 'hous');"
+            "INSERT INTO error_report (error_number, error_description, is_user, user_id) "
+            "VALUES (700, 'Ton fehlt', true, 3)"));
+        const QString page = m_fx->path(QStringLiteral("tom"));
+        const AdminRun exported =
+            m_fx->run({QStringLiteral("konto"), QStringLiteral("auskunft"),
+                       QStringLiteral("tom.kurz"), QStringLiteral("--datei"), page});
+        QVERIFY2(exported.exitCode == 0, qPrintable(exported.err));
+        QFile file(page + QStringLiteral(".html"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+        const QString html = QString::fromUtf8(file.readAll());
+        for (const QString& stored :
+             {QStringLiteral("tom.kurz"), QStringLiteral("2024-05-06 07:45:00"),
+              QStringLiteral("QW3RT"), QStringLiteral("hauze"), QStringLiteral("Ton fehlt")})
+            QVERIFY2(html.contains(stored), qPrintable(stored));
+        QVERIFY(!html.contains(QStringLiteral("hous<")));
+        QVERIFY(!html.contains(QStringLiteral("argon2")));
+
+        const QString others = QStringLiteral(
+            "SELECT (SELECT count(*) FROM usr_data WHERE usr_data_id <> 3) || '/' || "
+            "(SELECT count(*) FROM usr_running_login WHERE usr_data_id <> 3)");
+        const QString before = m_fx->db().query(others).valueAt(0).toString();
+        const QString mine =
+            QStringLiteral("SELECT (SELECT count(*) FROM usr_data WHERE usr_data_id = 3) + "
+                           "(SELECT count(*) FROM usr_login_history WHERE usr_data_id = 3) + "
+                           "(SELECT count(*) FROM usr_running_exercise WHERE usr_data_id = 3) + "
+                           "(SELECT count(*) FROM usr_running_login WHERE usr_data_id = 3) + "
+                           "(SELECT count(*) FROM error_report WHERE user_id = 3)");
+        const AdminRun asked = m_fx->run(
+            {QStringLiteral("konto"), QStringLiteral("loeschen"), QStringLiteral("tom.kurz")});
+        QVERIFY2(asked.exitCode == 0, qPrintable(asked.err));
+        QVERIFY2(asked.out.contains(QStringLiteral("1 Anmeldungen, 1 Übungsversuche, 1 falsche "
+                                                   "Antworten, 1 Fehlerprotokoll")),
+                 qPrintable(asked.out));
+        QCOMPARE(m_fx->db().query(mine).valueAt(0).toInt(), 5);
+        const AdminRun deleted = m_fx->run({QStringLiteral("konto"), QStringLiteral("loeschen"),
+                                            QStringLiteral("tom.kurz"), QStringLiteral("--ja")});
+        QVERIFY2(deleted.exitCode == 0, qPrintable(deleted.err));
+        QCOMPARE(m_fx->db().query(mine).valueAt(0).toInt(), 0);
+        QCOMPARE(m_fx->db().query(others).valueAt(0).toString(), before);
+    }
+
+    // One pupil moves to another class and gets a corrected name; the user name stays.
+    void singlePupilMovesAndIsRenamed()
+    {
+        AdminRun run =
+            m_fx->run({QStringLiteral("konto"), QStringLiteral("versetzen"),
+                       QStringLiteral("lea.ott"), QStringLiteral("--nach"), QStringLiteral("8a")});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        run =
+            m_fx->run({QStringLiteral("konto"), QStringLiteral("umbenennen"), QStringLiteral("#4"),
+                       QStringLiteral("--nachname"), QStringLiteral("Ott-Berg")});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(m_fx->db()
+                     .query(QStringLiteral("SELECT concat_ws('|', usr_username, usr_firstname, "
+                                           "usr_lastname, usr_class) FROM usr_data WHERE "
+                                           "usr_data_id = 4"))
+                     .valueAt(0)
+                     .toString(),
+                 QStringLiteral("lea.ott|Lea|Ott-Berg|8a"));
+    }
+
+    // Retention: the practice rows of classes without a login or practice for N years
+    // go, their accounts stay; a class active since keeps everything.
+    void practiceOfClassesLongGoneIsRemoved()
+    {
+        m_fx->db().run(QStringLiteral(
+            "INSERT INTO usr_login_history (usr_data_id, login_time, login_date) VALUES "
+            "(2, '2015-03-01 08:00', '2015-03-01'), (1, now(), current_date);"
+            "INSERT INTO usr_running_exercise (usr_login_id, usr_data_id, type_exercise_id, "
+            "date_in) VALUES (7, 2, 1, '2015-03-01'), (8, 1, 1, current_date);"
+            "INSERT INTO usr_running_login (usr_login_id, usr_data_id, word_exercise_id, "
+            "exercise_level, type_exercise_id, usr_input) VALUES (7, 2, 1, 1, 1, 'x'), "
+            "(8, 1, 1, 1, 1, 'y')"));
+        const QString rows = QStringLiteral(
+            "SELECT (SELECT count(*) FROM usr_running_login) || '/' || (SELECT count(*) FROM "
+            "usr_running_exercise) || '/' || (SELECT count(*) FROM usr_login_history) || '/' || "
+            "(SELECT count(*) FROM usr_data)");
+        QCOMPARE(m_fx->db().query(rows).valueAt(0).toString(), QStringLiteral("2/2/3/4"));
+        const AdminRun probe = m_fx->run(
+            {QStringLiteral("aufbewahrung"), QStringLiteral("3"), QStringLiteral("--probe")});
+        QVERIFY2(probe.exitCode == 0, qPrintable(probe.err));
+        QVERIFY2(probe.out.startsWith(QStringLiteral("Klasse 8a (1 Konten, zuletzt aktiv: "
+                                                     "01.03.2015)")),
+                 qPrintable(probe.out));
+        QVERIFY(!probe.out.contains(QStringLiteral("Klasse 7b")));
+        QCOMPARE(m_fx->db().query(rows).valueAt(0).toString(), QStringLiteral("2/2/3/4"));
+        const AdminRun pruned = m_fx->run({QStringLiteral("aufbewahrung"), QStringLiteral("3")});
+        QVERIFY2(pruned.exitCode == 0, qPrintable(pruned.err));
+        QCOMPARE(m_fx->db().query(rows).valueAt(0).toString(), QStringLiteral("1/1/2/4"));
     }
 };
 

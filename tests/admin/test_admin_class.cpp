@@ -183,6 +183,9 @@ private slots:
         QTest::newRow("long names leave room for a number") << "Maximilian-Alexander"
                                                             << "Hohenzollern-Sigmaringen"
                                                             << "maximili.hohenzollernsigmar";
+        QTest::newRow("letters beyond Latin-1") << "Łukasz Øystein"
+                                                << "Yılmaz"
+                                                << "lukaszoystein.yilmaz";
         QTest::newRow("no Latin letters") << "Ωμέγα"
                                           << "Ψ"
                                           << "schueler.x";

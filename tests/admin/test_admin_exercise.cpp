@@ -574,7 +574,7 @@ private slots:
     }
 
     // A withdrawn code leaves the list of codes in use and keeps its history;
-    // withdrawing it again changes nothing.
+    // withdrawing it again changes nothing, and restoring brings it back.
     void withdrawnExerciseKeepsItsHistory()
     {
         m_fx->db().clear();
@@ -610,6 +610,24 @@ private slots:
             {QStringLiteral("uebung"), QStringLiteral("zurueckziehen"), QStringLiteral("ZZZZ9")});
         QCOMPARE(unknown.exitCode, 1);
         QVERIFY(unknown.err.startsWith(QStringLiteral("Den Übungscode „ZZZZ9“ gibt es nicht")));
+
+        // Brought back, the code is in use again with its words and history.
+        const AdminRun restored =
+            m_fx->run({QStringLiteral("uebung"), QStringLiteral("wiederherstellen"),
+                       QStringLiteral("aaaa2")});
+        QVERIFY2(restored.exitCode == 0, qPrintable(restored.err));
+        QVERIFY2(restored.out.startsWith(QStringLiteral("Übung AAAA2 wiederhergestellt")),
+                 qPrintable(restored.out));
+        QVERIFY(
+            m_fx->run({QStringLiteral("uebungen")})
+                .out.contains(QRegularExpression(QStringLiteral("AAAA2 +2 +04.03.2024 +Tiere"))));
+        QCOMPARE(count(QStringLiteral("word_exercise")), 3);
+        const AdminRun twice =
+            m_fx->run({QStringLiteral("uebung"), QStringLiteral("wiederherstellen"),
+                       QStringLiteral("AAAA2")});
+        QCOMPARE(twice.exitCode, 0);
+        QVERIFY2(twice.out.startsWith(QStringLiteral("Die Übung AAAA2 ist nicht zurückgezogen")),
+                 qPrintable(twice.out));
     }
 
     // Refused lists, a failing write and an unreachable database leave no row and no file.

@@ -258,6 +258,12 @@ private slots:
                                       << "Den Übungscode „QQ2QQ“ gibt es nicht.\n";
         QTest::newRow("not a date") << QStringList{"fehler", "FX7AB", "--von", "31.02.2024"}
                                     << false << 2 << "--von 31.02.2024 ist kein Datum";
+        QTest::newRow("first day after the last")
+            << QStringList{"fehler", "FX7AB", "--von", "1.4.2024", "--bis", "1.3.2024"} << false
+            << 2 << "--von 01.04.2024 liegt nach --bis 01.03.2024";
+        QTest::newRow("a class without accounts")
+            << QStringList{"fehler", "--klasse", "9z"} << false << 1
+            << "Die Klasse „9z“ hat keine Konten";
         QTest::newRow("database out of reach")
             << QStringList{"fehler", "FX7AB"} << true << 3 << "Keine Verbindung zur Datenbank";
     }

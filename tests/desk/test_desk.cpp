@@ -1,29 +1,42 @@
 // The teachers' desk, headless on a real database: a pasted list becomes an exercise
 // with its code shown and printed, a corrected word keeps its history, refused rows
 // stand in the table with nothing written, an imported class gets its accounts and
-// cards, a password reset prints a card that logs in, the reports show the tool's
-// numbers, long work can be cancelled, and every control has an accessible name.
+// cards, a password reset prints a card that logs in, every destructive click asks
+// first and "Nein" changes nothing, a withdrawn code comes back, the reports show the
+// tool's numbers and are written for their owner only, a hung server never holds the
+// window, long work can be cancelled, and every control has an accessible name.
 #include "AdminFixture.h"
 #include "admin/AdminCli.h"
 #include "desk/BackgroundJob.h"
+#include "desk/CardSheet.h"
+#include "desk/ChangeHistory.h"
 #include "desk/ClassesTab.h"
 #include "desk/CodeDialog.h"
+#include "desk/DeskUi.h"
 #include "desk/DeskWindow.h"
 #include "desk/ExercisesTab.h"
+#include "desk/ImportDialog.h"
 #include "desk/ReportsTab.h"
+#include "exercise/ExerciseStore.h"
 #include "passwords/Passwords.h"
 #include "statistics/BarChart.h"
+#include "support/FaultProxy.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPdfWriter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -34,6 +47,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -52,13 +66,59 @@ QString message(QWidget* tab)
     return tab->findChild<QLabel*>(QStringLiteral("Meldung"))->text();
 }
 
-// Clicks and waits until the window's long work has ended.
+// Whether the window's work, queued work included, has ended in time.
+bool waitIdle(DeskWindow& w)
+{
+    const QDeadlineTimer deadline(JobMs);
+    while (w.job()->isRunning() && !deadline.hasExpired())
+        QTest::qWait(10);
+    return !w.job()->isRunning();
+}
+
+// Clicks and waits until the window's work has ended.
 void clickAndWait(DeskWindow& w, QPushButton* b)
 {
-    QSignalSpy done(w.job(), &BackgroundJob::finished);
     QTest::mouseClick(b, Qt::LeftButton);
-    QVERIFY(done.wait(JobMs) || done.count() == 1);
+    QVERIFY(waitIdle(w));
 }
+
+// Answers the desk's next question box ("Rückfrage") with the button of that text
+// ("Nein": the box's No), and keeps what it asked.
+class Answer
+{
+public:
+    explicit Answer(const QString& button) : m_button(button)
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { look(); });
+        m_timer.start();
+    }
+    QString asked;
+    QString noText; // the No button's own text, as Qt's translation gives it
+    bool answered = false;
+
+private:
+    void look()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->objectName() != QStringLiteral("Rückfrage"))
+            return;
+        m_timer.stop();
+        asked = box->text();
+        noText = box->button(QMessageBox::No)->text();
+        for (QAbstractButton* b : box->buttons())
+            if ((m_button == QStringLiteral("Nein") && b == box->button(QMessageBox::No)) ||
+                b->text().remove(u'&') == m_button) {
+                answered = true;
+                b->click();
+                return;
+            }
+        box->reject();
+    }
+
+    QString m_button;
+    QTimer m_timer;
+};
 
 QString readAll(const QString& path)
 {
@@ -100,12 +160,14 @@ private slots:
         QApplication::setOrganizationName(QStringLiteral("ZorvikTest"));
         QApplication::setApplicationName(QStringLiteral("lingotak-lehrer-test"));
         QSettings().clear();
+        QVERIFY2(DeskUi::loadGermanTranslations(), "no German Qt translations");
         m_fx = std::make_unique<AdminFixture>(QStringLiteral("desk"));
         m_window = std::make_unique<DeskWindow>(m_fx->config());
         m_window->exercises()->setSoundRoot(m_fx->dir());
         m_window->classes()->setCardFolder(m_fx->dir());
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(waitIdle(*m_window));
     }
 
     // Every control a teacher can reach says what it is to a screen reader.
@@ -180,8 +242,9 @@ private slots:
 
         ExercisesTab* tab = m_window->exercises();
         tab->refresh();
+        QVERIFY(waitIdle(*m_window));
         tab->selectCode(m_code);
-        QTest::mouseClick(button(tab, QStringLiteral("Übung ändern")), Qt::LeftButton);
+        clickAndWait(*m_window, button(tab, QStringLiteral("Übung ändern")));
         QCOMPARE(tab->editedCode(), m_code);
         QCOMPARE(tab->wordTable()->rowCount(), 3);
         tab->wordTable()->item(2, 1)->setText(QStringLiteral("Wednesday"));
@@ -210,6 +273,109 @@ private slots:
         QVERIFY(QFileInfo(QDir(folder).filePath(changedId + QStringLiteral("_1.mp3"))).size() > 0);
         QVERIFY(!QFileInfo::exists(
             QDir(folder).filePath(before.split(u',').at(0) + QStringLiteral("_1.mp3"))));
+    }
+
+    // A pasted block goes through the import: each field lands in the column the header
+    // or the teacher gives it (never by its place alone), German and English can swap,
+    // and refusals name the row as the dialog shows it.
+    void pastedBlockIsMapped_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QList<int>>("columns"); // per field, -2: as the dialog chose
+        QTest::addColumn<bool>("swap");
+        QTest::addColumn<QString>("refused"); // the second row's refusal, or empty
+        const QString block = QStringLiteral("Haus\thouse\tthe big\tis red\n"
+                                             "Hund\tdog\ta small\tbarks\n");
+        QTest::newRow("the header names the columns")
+            << QStringLiteral("Deutsch\tEnglisch\tDavor Englisch\tDanach Englisch\n") + block
+            << QList<int>{-2, -2, -2, -2} << false << QString();
+        QTest::newRow("no header: the teacher maps the context")
+            << block << QList<int>{-2, -2, 3, 5} << false << QString();
+        QTest::newRow("swapped languages")
+            << QStringLiteral("Englisch\tDeutsch\tDavor Deutsch\tDanach Deutsch\n") + block
+            << QList<int>{-2, -2, -2, -2} << true << QString();
+        QTest::newRow("a refusal names the row shown")
+            << QStringLiteral("Deutsch\tEnglisch\nHund\tdog\nKüche\tKüche\n") << QList<int>{}
+            << false << QStringLiteral("Zeile 2:");
+    }
+    void pastedBlockIsMapped()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QList<int>, columns);
+        QFETCH(bool, swap);
+        QFETCH(QString, refused);
+        ExercisesTab* tab = m_window->exercises();
+        tab->startNew();
+        QApplication::clipboard()->setText(pasted);
+        QTest::mouseClick(button(tab, QStringLiteral("Wörter aus der Zwischenablage einfügen")),
+                          Qt::LeftButton);
+        ImportDialog* dialog = tab->importDialog();
+        QVERIFY(dialog && dialog->isVisible());
+        for (int f = 0; f < columns.size(); ++f)
+            if (columns.at(f) != -2) {
+                QComboBox* box = dialog->columnBox(f);
+                box->setCurrentIndex(columns.at(f) + 1);
+                emit box->activated(columns.at(f) + 1);
+            }
+        if (swap)
+            QTest::mouseClick(button(dialog, QStringLiteral("Deutsch und Englisch tauschen")),
+                              Qt::LeftButton);
+        if (!refused.isEmpty()) {
+            QVERIFY(!dialog->acceptButton()->isEnabled());
+            const QTableWidgetItem* problem =
+                dialog->table()->item(1, dialog->table()->columnCount() - 1);
+            QVERIFY2(problem && problem->text().startsWith(refused),
+                     qPrintable(problem ? problem->text() : QString()));
+            QTest::mouseClick(button(dialog, QStringLiteral("Abbrechen")), Qt::LeftButton);
+            return;
+        }
+        QVERIFY2(dialog->acceptButton()->isEnabled(),
+                 qPrintable(dialog->findChild<QLabel*>(QStringLiteral("Meldung"))->text()));
+        QTest::mouseClick(dialog->acceptButton(), Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+        const QTableWidget* words = tab->wordTable();
+        const QStringList expected{QStringLiteral("Haus"),
+                                   QStringLiteral("house"),
+                                   QString(),
+                                   QStringLiteral("the big"),
+                                   QString(),
+                                   QStringLiteral("is red")};
+        for (int c = 0; c < expected.size(); ++c)
+            QCOMPARE(words->item(0, c) ? words->item(0, c)->text() : QString(), expected.at(c));
+        QCOMPARE(words->item(1, 1)->text(), QStringLiteral("dog"));
+        QVERIFY(!words->item(2, 0) || words->item(2, 0)->text().isEmpty());
+    }
+
+    // A list of more than ten words becomes several exercises with one click.
+    void longListIsSplit()
+    {
+        QString pasted = QStringLiteral("Deutsch\tEnglisch\n");
+        const QStringList english{"one",   "two",   "three", "four", "five",   "six",
+                                  "seven", "eight", "nine",  "ten",  "eleven", "twelve"};
+        for (int i = 0; i < english.size(); ++i)
+            pasted += QStringLiteral("Zahl %1\t%2\n").arg(i + 1).arg(english.at(i));
+        ExercisesTab* tab = m_window->exercises();
+        tab->startNew();
+        tab->findChild<QLineEdit*>(QStringLiteral("Titel der Übung"))
+            ->setText(QStringLiteral("Zahlen"));
+        QApplication::clipboard()->setText(pasted);
+        QTest::mouseClick(button(tab, QStringLiteral("Wörter aus der Zwischenablage einfügen")),
+                          Qt::LeftButton);
+        ImportDialog* dialog = tab->importDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->acceptButton()->text(), QStringLiteral("Als 2 Übungen speichern"));
+        QTest::mouseClick(dialog->acceptButton(), Qt::LeftButton);
+        QVERIFY(waitIdle(*m_window));
+        QCOMPARE(m_fx->db()
+                     .query(QStringLiteral(
+                         "SELECT string_agg(l.title || '=' || (SELECT count(*) FROM "
+                         "word_exercise w WHERE w.lesson = l.lesson_to_code_id), ',' ORDER BY "
+                         "l.title) FROM lesson_to_code l WHERE l.title LIKE 'Zahlen (%'"))
+                     .valueAt(0)
+                     .toString(),
+                 QStringLiteral("Zahlen (1/2)=10,Zahlen (2/2)=2"));
+        QVERIFY2(message(tab).contains(QStringLiteral("2 Übungen gespeichert")),
+                 qPrintable(message(tab)));
     }
 
     // A refused row shows the tool's message beside it, and saving writes nothing.
@@ -295,13 +461,66 @@ private slots:
         QCOMPARE(QFile(tab->cardFiles().first()).permissions() &
                      (QFileDevice::ReadGroup | QFileDevice::ReadOther),
                  QFileDevice::Permissions());
+        QCOMPARE(tab->cards().size(), 3);
         const QString pdf = m_fx->path(QStringLiteral("karten.pdf"));
         tab->saveCardsPdf(pdf);
         QVERIFY(readAll(pdf).startsWith(QStringLiteral("%PDF")));
+        QCOMPARE(QFile(pdf).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
 
         // The class shows in the list with its pupils, none logged in yet.
         QCOMPARE(tab->classBox()->currentText(), QStringLiteral("7b"));
         QCOMPARE(tab->memberView()->model()->rowCount(), 3);
+    }
+
+    // The cards of 24 pupils print as cards: each lies whole inside one page's
+    // printable area, none overlaps another, and the PDF has as many pages as the grid
+    // needs.
+    void cardsPrintAsCards_data()
+    {
+        QTest::addColumn<int>("perPage");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("8 to a page") << 8 << 3;
+        QTest::newRow("10 to a page") << 10 << 3;
+    }
+    void cardsPrintAsCards()
+    {
+        QFETCH(int, perPage);
+        QFETCH(int, pages);
+        QList<PupilAccount> accounts;
+        for (int i = 0; i < 24; ++i) {
+            PupilAccount a;
+            a.pupil.firstName = QStringLiteral("Maximiliane-Henriette %1").arg(i);
+            a.pupil.lastName = QStringLiteral("von der Hohenzollern-Sigmaringen");
+            a.pupil.className = QStringLiteral("7b");
+            a.userName = QStringLiteral("maximili.hohenzollernsig%1").arg(i);
+            a.password = QStringLiteral("kuvo-%1-tana").arg(i, 2, 10, QChar(u'0'));
+            accounts << a;
+        }
+        QBuffer bytes;
+        bytes.open(QIODevice::WriteOnly);
+        QList<CardSheet::Box> boxes;
+        QRectF page;
+        {
+            QPdfWriter pdf(&bytes);
+            boxes = CardSheet(QStringLiteral("Gesamtschule Am Park"), perPage).print(pdf, accounts);
+            page = QRectF(QPointF(0, 0), pdf.pageLayout().paintRectPixels(pdf.resolution()).size());
+        }
+        QCOMPARE(boxes.size(), 24);
+        for (int i = 0; i < boxes.size(); ++i) {
+            const CardSheet::Box& b = boxes.at(i);
+            QVERIFY2(page.adjusted(-0.5, -0.5, 0.5, 0.5).contains(b.rect),
+                     qPrintable(QStringLiteral("card %1 leaves page %2").arg(i).arg(b.page)));
+            for (int j = 0; j < i; ++j)
+                if (boxes.at(j).page == b.page) {
+                    const QRectF both = boxes.at(j).rect.intersected(b.rect);
+                    QVERIFY2(both.width() < 1 || both.height() < 1,
+                             qPrintable(QStringLiteral("cards %1 and %2 overlap").arg(j).arg(i)));
+                }
+        }
+        QCOMPARE(boxes.last().page + 1, pages);
+        const QString pdf = QString::fromLatin1(bytes.data());
+        QCOMPARE(int(pdf.count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]")))), pages);
     }
 
     // A forgotten password: the selected pupil gets a new one on a card, which logs
@@ -311,6 +530,7 @@ private slots:
     {
         ClassesTab* tab = m_window->classes();
         tab->refresh();
+        QVERIFY(waitIdle(*m_window));
         const QString user = m_fx->db()
                                  .query(QStringLiteral("SELECT usr_username FROM usr_data WHERE "
                                                        "usr_firstname = 'Anna-Lena'"))
@@ -321,7 +541,11 @@ private slots:
             "usr_username <> ?");
         const QString othersBefore = m_fx->db().query(others, {user}).valueAt(0).toString();
         tab->selectPupils({user});
-        QTest::mouseClick(button(tab, QStringLiteral("Passwort neu setzen")), Qt::LeftButton);
+        {
+            Answer yes(QStringLiteral("Passwort neu setzen"));
+            clickAndWait(*m_window, button(tab, QStringLiteral("Passwort neu setzen")));
+            QVERIFY(yes.answered);
+        }
         const QString card = tab->cardFiles().value(0);
         QVERIFY2(
             card.contains(QStringLiteral("Zugangskarte")),
@@ -343,22 +567,173 @@ private slots:
                  qPrintable(html));
         QCOMPARE(m_fx->db().query(others, {user}).valueAt(0).toString(), othersBefore);
 
+        QVERIFY(waitIdle(*m_window));
         tab->selectPupils({user});
-        QTest::mouseClick(button(tab, QStringLiteral("Konten deaktivieren")), Qt::LeftButton);
+        {
+            Answer yes(QStringLiteral("Deaktivieren"));
+            clickAndWait(*m_window, button(tab, QStringLiteral("Konten deaktivieren")));
+            QVERIFY(yes.answered);
+        }
         QCOMPARE(
             m_fx->db()
                 .query(QStringLiteral("SELECT active FROM usr_data WHERE usr_username = ?"), {user})
                 .valueAt(0)
                 .toBool(),
             false);
+        QVERIFY(waitIdle(*m_window));
         tab->selectPupils({user});
-        QTest::mouseClick(button(tab, QStringLiteral("Konten aktivieren")), Qt::LeftButton);
+        {
+            Answer yes(QStringLiteral("Aktivieren"));
+            clickAndWait(*m_window, button(tab, QStringLiteral("Konten aktivieren")));
+            QVERIFY(yes.answered);
+        }
         QCOMPARE(
             m_fx->db()
                 .query(QStringLiteral("SELECT active FROM usr_data WHERE usr_username = ?"), {user})
                 .valueAt(0)
                 .toBool(),
             true);
+    }
+
+    // Every click that changes accounts or codes asks first, naming what happens and to
+    // whom, in German (Qt's own buttons too); "Nein" changes nothing and writes no card.
+    void destructiveActionAsksFirst_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("pupils");
+        QTest::addColumn<QString>("names");
+        QTest::newRow("new password")
+            << "Passwort neu setzen" << QStringList{"Jürgen"} << "Jürgen Größe";
+        QTest::newRow("new passwords for the class")
+            << "Passwort neu setzen" << QStringList{"Jürgen", "Anna-Lena", "Mehmet Ali"}
+            << "3 Konten";
+        QTest::newRow("deactivate") << "Konten deaktivieren" << QStringList{"Jürgen", "Mehmet Ali"}
+                                    << "Jürgen Größe, Mehmet Ali Yılmaz";
+        QTest::newRow("delete a pupil")
+            << "Schüler löschen" << QStringList{"Jürgen"} << "Jürgen Größe";
+        QTest::newRow("move the class") << "versetzen" << QStringList() << "Klasse 7b";
+        QTest::newRow("withdraw the code") << "Übung zurückziehen" << QStringList() << "";
+    }
+    void destructiveActionAsksFirst()
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, pupils);
+        QFETCH(QString, names);
+        const QString state = QStringLiteral(
+            "SELECT (SELECT string_agg(concat_ws('|', usr_data_id, usr_password, "
+            "usr_password_parked, active, change_pw, usr_class), ',' ORDER BY usr_data_id) "
+            "FROM usr_data) || '#' || (SELECT string_agg(concat_ws('|', code, withdrawn_at), "
+            "',' ORDER BY code) FROM lesson_to_code)");
+        const QString before = m_fx->db().query(state).valueAt(0).toString();
+        const QStringList files = QDir(m_fx->dir()).entryList(QDir::Files);
+        ClassesTab* classes = m_window->classes();
+        ExercisesTab* exercises = m_window->exercises();
+        classes->refresh(QStringLiteral("7b"));
+        exercises->refresh();
+        QVERIFY(waitIdle(*m_window));
+
+        Answer no(QStringLiteral("Nein"));
+        if (action == QStringLiteral("versetzen")) {
+            classes->moveClass(QStringLiteral("8b"));
+        } else if (action == QStringLiteral("Übung zurückziehen")) {
+            exercises->selectCode(m_code);
+            names = m_code;
+            QTest::mouseClick(button(exercises, action), Qt::LeftButton);
+        } else {
+            QStringList users;
+            for (const QString& first : pupils)
+                users << m_fx->db()
+                             .query(QStringLiteral("SELECT usr_username FROM usr_data WHERE "
+                                                   "usr_firstname = ?"),
+                                    {first})
+                             .valueAt(0)
+                             .toString();
+            classes->selectPupils(users);
+            QTest::mouseClick(button(classes, action), Qt::LeftButton);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(no.answered, JobMs);
+        QVERIFY2(no.asked.contains(names), qPrintable(no.asked));
+        QCOMPARE(no.noText, QStringLiteral("&Nein"));
+        QVERIFY(waitIdle(*m_window));
+        QCOMPARE(m_fx->db().query(state).valueAt(0).toString(), before);
+        QCOMPARE(QDir(m_fx->dir()).entryList(QDir::Files), files);
+    }
+
+    // New passwords for several pupils name those who have set up their account apart,
+    // and can leave them out.
+    void resetSkipsAccountsAlreadySetUp()
+    {
+        m_fx->db().run(QStringLiteral("UPDATE usr_data SET change_pw = false WHERE "
+                                      "usr_firstname = 'Jürgen'"));
+        const QString passwords = QStringLiteral(
+            "SELECT string_agg(usr_firstname || '=' || usr_password, E'\\n' ORDER BY "
+            "usr_data_id) FROM usr_data WHERE usr_firstname IN ('Jürgen', 'Mehmet Ali')");
+        const QStringList before = m_fx->db().query(passwords).valueAt(0).toString().split(u'\n');
+        ClassesTab* tab = m_window->classes();
+        tab->refresh(QStringLiteral("7b"));
+        QVERIFY(waitIdle(*m_window));
+        tab->selectPupils(m_fx->db()
+                              .query(QStringLiteral("SELECT string_agg(usr_username, ',') FROM "
+                                                    "usr_data WHERE usr_firstname IN ('Jürgen', "
+                                                    "'Mehmet Ali')"))
+                              .valueAt(0)
+                              .toString()
+                              .split(u','));
+        Answer only(QStringLiteral("Nur die 1 nicht eingerichteten"));
+        clickAndWait(*m_window, button(tab, QStringLiteral("Passwort neu setzen")));
+        QVERIFY2(only.answered, qPrintable(only.asked));
+        QVERIFY2(only.asked.contains(QStringLiteral("Schon eingerichtet")) &&
+                     only.asked.contains(QStringLiteral("Jürgen Größe")),
+                 qPrintable(only.asked));
+        const QStringList after = m_fx->db().query(passwords).valueAt(0).toString().split(u'\n');
+        const QString said =
+            tab->findChild<QLabel*>(QStringLiteral("Meldung zu den Konten"))->text();
+        QCOMPARE(after.at(0), before.at(0)); // Jürgen keeps his own
+        QVERIFY2(after.at(1) != before.at(1), qPrintable(said));
+    }
+
+    // A withdrawn code is refused by the trainer until "Rückgängig" brings it back;
+    // then a pupil practises it again.
+    void withdrawnCodeComesBack()
+    {
+        QVERIFY(!m_code.isEmpty());
+        Database pupil(QStringLiteral("pupil"));
+        pupil.setParams(m_fx->db().params());
+        pupil.open();
+        const int lesson = ExerciseStore(pupil).findExercise(m_code).value_or(0);
+        QVERIFY(lesson > 0);
+
+        ExercisesTab* tab = m_window->exercises();
+        tab->refresh();
+        QVERIFY(waitIdle(*m_window));
+        tab->selectCode(m_code);
+        {
+            Answer yes(QStringLiteral("Zurückziehen"));
+            clickAndWait(*m_window, button(tab, QStringLiteral("Übung zurückziehen")));
+            QVERIFY(yes.answered);
+        }
+        QVERIFY(!ExerciseStore(pupil).findExercise(m_code).has_value());
+
+        auto* undo = m_window->findChild<QAction*>(QStringLiteral("Rückgängig"));
+        QVERIFY(undo && undo->isEnabled());
+        QVERIFY2(undo->text().contains(m_code), qPrintable(undo->text()));
+        {
+            Answer yes(QStringLiteral("Rückgängig machen"));
+            undo->trigger();
+            QVERIFY(waitIdle(*m_window));
+            QVERIFY(yes.answered);
+        }
+        QCOMPARE(ExerciseStore(pupil).findExercise(m_code).value_or(0), lesson);
+        QVERIFY(!undo->isEnabled() || !undo->text().contains(m_code));
+
+        const int child = m_fx->db()
+                              .query(QStringLiteral("SELECT usr_data_id FROM usr_data WHERE "
+                                                    "usr_firstname = 'Jürgen'"))
+                              .valueAt(0)
+                              .toInt();
+        ClaimScope claim(pupil, m_fx->db().claimFor(child));
+        QVERIFY(ExerciseStore(pupil).insertProgressStart(0, child, lesson,
+                                                         QDateTime::currentDateTime()) > 0);
     }
 
     // The class report shows, pupil by pupil, the numbers of the tool's report.
@@ -381,6 +756,7 @@ private slots:
 
         ReportsTab* tab = m_window->reports();
         tab->refreshClasses();
+        QVERIFY(waitIdle(*m_window));
         tab->setClass(QStringLiteral("7b"));
         tab->setRange(QDate(2024, 5, 1), QDate(2024, 5, 31));
         clickAndWait(*m_window, button(tab, QStringLiteral("Klasse auswerten")));
@@ -461,6 +837,160 @@ private slots:
         QCOMPARE(readAll(exported), readAll(csv));
     }
 
+    // The misspellings of one class count that class's pupils alone, in every exercise
+    // it practised; a row of the class report opens one pupil's mistakes per stage with
+    // the letter comparison. Desk and tool write the same tables.
+    void classAndPupilMistakes()
+    {
+        // Pupils 10 and 11 of the report data are in 5a, pupil 12 in 5b.
+        m_fx->db().run(QStringLiteral(
+            "INSERT INTO usr_data (usr_data_id, usr_username, usr_firstname, usr_lastname, "
+            "usr_class) VALUES (10, 'paul.zehn', 'Paul', 'Zehn', '5a'), "
+            "(11, 'pia.elf', 'Pia', 'Elf', '5a'), (12, 'zoe.zwoelf', 'Zoe', 'Zwölf', '5b')"));
+        ReportsTab* tab = m_window->reports();
+        tab->refreshClasses();
+        QVERIFY(waitIdle(*m_window));
+        tab->setClass(QStringLiteral("5a"));
+        tab->setCodes(QString());
+        tab->setRange({}, {});
+        clickAndWait(*m_window, button(tab, QStringLiteral("Fehler der Klasse auswerten")));
+        QCOMPARE(tab->reports().size(), 1);
+        const ExerciseMistakes& fx = tab->reports().first();
+        QCOMPARE(fx.code, QStringLiteral("FX7AB"));
+        QCOMPARE(fx.practised, 2);
+        QCOMPARE(fx.words.first().wrongAnswers[1], 1); // "hous" of 5b is not counted
+        for (const WrongForm& f : fx.words.first().forms)
+            QVERIFY2(f.written != QStringLiteral("hous"), "a pupil of another class counted");
+        QVERIFY2(tab->chartNumbers().contains(QStringLiteral("Stufe 2: 1 ")),
+                 qPrintable(tab->chartNumbers()));
+        const QString deskCsv = m_fx->path(QStringLiteral("klasse-5a.csv"));
+        tab->exportCsv(deskCsv);
+        const QString toolCsv = m_fx->path(QStringLiteral("werkzeug-5a.csv"));
+        AdminRun tool = m_fx->run({QStringLiteral("fehler"), QStringLiteral("--klasse"),
+                                   QStringLiteral("5a"), QStringLiteral("--csv"), toolCsv});
+        QVERIFY2(tool.exitCode == 0, qPrintable(tool.err));
+        QCOMPARE(readAll(deskCsv), readAll(toolCsv));
+
+        clickAndWait(*m_window, button(tab, QStringLiteral("Klasse auswerten")));
+        QAbstractItemModel* pupils =
+            tab->findChild<QTableView*>(QStringLiteral("Bericht je Schüler und Übung"))->model();
+        int row = -1;
+        for (int r = 0; r < pupils->rowCount(); ++r)
+            if (pupils->index(r, 2).data().toString() == QStringLiteral("pia.elf") &&
+                pupils->index(r, 3).data().toString() == QStringLiteral("FX7AB"))
+                row = r;
+        QVERIFY(row >= 0);
+        tab->runPupilMistakes(row);
+        QVERIFY(waitIdle(*m_window));
+        QCOMPARE(tab->reports().size(), 1);
+        const ExerciseMistakes& pia = tab->reports().first();
+        QCOMPARE(pia.scope, QStringLiteral("Pia Elf"));
+        QCOMPARE(pia.practised, 1);
+        const WordMistakes& house = pia.words.first();
+        QCOMPARE(QList<int>({house.wrongAnswers[0], house.wrongAnswers[1], house.wrongAnswers[2]}),
+                 QList<int>({1, 0, 1}));
+        QCOMPARE(pia.words.at(1).wrongAnswers[2], 1); // dok for dog
+        QStringList compared;
+        for (const WrongForm& f : house.forms)
+            compared << f.written + u'=' + alignmentText(f.alignment);
+        QVERIFY2(compared.size() == 2 &&
+                     !compared.join(QString()).contains(QStringLiteral("hous=")),
+                 qPrintable(compared.join(u',')));
+        tab->exportCsv(deskCsv);
+        tool = m_fx->run({QStringLiteral("fehler"), QStringLiteral("FX7AB"),
+                          QStringLiteral("--schueler"), QStringLiteral("pia.elf"),
+                          QStringLiteral("--csv"), toolCsv});
+        QVERIFY2(tool.exitCode == 0, qPrintable(tool.err));
+        QCOMPARE(readAll(deskCsv), readAll(toolCsv));
+    }
+
+    // Reports hold pupils' names and mistakes: every file the desk and the tool write is
+    // readable by its owner only, gets its extension when the name has none, and the
+    // message names the files really written, one per code for several codes.
+    void reportsAreForTheirOwnerOnly()
+    {
+        QVERIFY(!m_code.isEmpty());
+        ReportsTab* tab = m_window->reports();
+        tab->setCodes(QStringLiteral("FX7AB, %1").arg(m_code));
+        tab->setRange({}, {});
+        clickAndWait(*m_window, button(tab, QStringLiteral("Auswerten")));
+        QCOMPARE(tab->reports().size(), 2);
+        tab->exportHtml(m_fx->path(QStringLiteral("alle-fehler")));
+        tab->exportCsv(m_fx->path(QStringLiteral("bericht")));
+        const AdminRun tool = m_fx->run({QStringLiteral("fehler"), QStringLiteral("FX7AB"),
+                                         QStringLiteral("--csv"), m_fx->path("werkzeug")});
+        QVERIFY2(tool.exitCode == 0, qPrintable(tool.err));
+        const QStringList expected{
+            QStringLiteral("alle-fehler-FX7AB.html"),
+            QStringLiteral("alle-fehler-%1.html").arg(m_code), QStringLiteral("bericht-FX7AB.csv"),
+            QStringLiteral("bericht-%1.csv").arg(m_code), QStringLiteral("werkzeug.csv")};
+        for (const QString& name : expected) {
+            const QFileInfo file(m_fx->path(name));
+            QVERIFY2(file.exists(), qPrintable(name));
+            QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                           QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                     QFileDevice::Permissions());
+        }
+        QVERIFY2(message(tab).contains(m_fx->path(QStringLiteral("bericht-FX7AB.csv"))),
+                 qPrintable(message(tab)));
+        QVERIFY(tool.out.contains(m_fx->path(QStringLiteral("werkzeug.csv"))));
+        QVERIFY(!QFileInfo::exists(m_fx->path(QStringLiteral("alle-fehler"))));
+    }
+
+    // A login without the teachers' rights gets the tool's German explanation in the
+    // desk, word for word.
+    void missingRightsReadAsInTheTool()
+    {
+        const QString pupils =
+            m_fx->configFor(m_fx->db().params(), 0, QStringLiteral("schueler-login.xml"));
+        const AdminRun tool = m_fx->run({QStringLiteral("uebungen")}, pupils);
+        QCOMPARE(tool.exitCode, 3);
+        QVERIFY2(tool.err.contains(QStringLiteral("lingotak_admin")), qPrintable(tool.err));
+        DeskWindow window(pupils);
+        QTRY_VERIFY_WITH_TIMEOUT(!message(window.exercises()).isEmpty(), JobMs);
+        QCOMPARE(message(window.exercises()), tool.err.trimmed());
+    }
+
+    // With the server hung, "Neu laden" runs in the background: the window takes keys,
+    // "Abbrechen" ends the wait at once, and the next reload works once the server
+    // answers again.
+    void hungServerNeverHoldsTheWindow()
+    {
+        const ConnectionParams admin = m_fx->db().adminToolParams();
+        FaultProxy proxy(admin.host, quint16(admin.port));
+        DeskWindow window(m_fx->configFor(admin, proxy.port(), QStringLiteral("proxy.xml")));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(waitIdle(window));
+        QTableView* codes = window.exercises()->codeView();
+        QVERIFY(codes->model()->rowCount() > 0);
+
+        proxy.stall();
+        QTest::mouseClick(button(window.exercises(), QStringLiteral("Übungen neu laden")),
+                          Qt::LeftButton);
+        QTest::qWait(200);
+        QVERIFY(window.job()->isRunning());
+        auto* search =
+            window.exercises()->findChild<QLineEdit*>(QStringLiteral("Übungen durchsuchen"));
+        search->setFocus();
+        QTest::keyClicks(search, QStringLiteral("FX"));
+        QCOMPARE(search->text(), QStringLiteral("FX"));
+        QTest::mouseClick(button(&window, QStringLiteral("Laufende Arbeit abbrechen")),
+                          Qt::LeftButton);
+        QVERIFY(!window.job()->isRunning());
+        QVERIFY(!window.progress()->isVisible());
+        QVERIFY2(message(window.exercises()).contains(QStringLiteral("abgebrochen")),
+                 qPrintable(message(window.exercises())));
+
+        proxy.pass();
+        QTRY_COMPARE_WITH_TIMEOUT(window.job()->abandonedCount(), 0, JobMs);
+        search->clear();
+        clickAndWait(window, button(window.exercises(), QStringLiteral("Übungen neu laden")));
+        QVERIFY(codes->model()->rowCount() > 0);
+        QVERIFY2(!message(window.exercises()).contains(QStringLiteral("beschäftigt")),
+                 qPrintable(message(window.exercises())));
+    }
+
     // Making sounds runs off the interface thread with a progress bar and stops when
     // cancelled, leaving no sounds behind.
     void longWorkCanBeCancelled()
@@ -470,15 +1000,97 @@ private slots:
         tab->wordTable()->setCurrentCell(0, 0);
         tab->pasteRows(QStringLiteral("eins\tone\nzwei\ttwo\ndrei\tthree\nvier\tfour\nfünf\t"
                                       "five\nsechs\tsix\nsieben\tseven\nacht\teight"));
+        QVERIFY(waitIdle(*m_window));
         QSignalSpy done(m_window->job(), &BackgroundJob::finished);
         QTest::mouseClick(button(tab, QStringLiteral("Klänge anhören")), Qt::LeftButton);
         QVERIFY(m_window->job()->isRunning());
         QVERIFY(m_window->progress()->isVisible());
         QTest::mouseClick(button(m_window.get(), QStringLiteral("Laufende Arbeit abbrechen")),
                           Qt::LeftButton);
-        QVERIFY(done.wait(JobMs) || done.count() == 1);
+        QVERIFY(done.count() == 1 || done.wait(JobMs));
         QCOMPARE(done.at(0).at(1).toBool(), true);
+        QVERIFY(waitIdle(*m_window));
         QVERIFY(!m_window->progress()->isVisible());
+    }
+
+    // A pupil's data on request: everything stored about them as one file for the
+    // teacher alone, a corrected name and another class (both undoable), and deletion
+    // with every row of theirs after asking.
+    void pupilDataOnRequest()
+    {
+        m_fx->db().run(QStringLiteral(
+            "INSERT INTO usr_login_history (usr_data_id, login_time, login_date, ip_adress) "
+            "VALUES (11, '2024-03-02 08:00', '2024-03-02', 'PC-07');"
+            "INSERT INTO error_report (error_number, error_description, is_user, user_id, "
+            "error_time) VALUES (700, 'Ton fehlt', true, 11, '2024-03-02 08:05')"));
+        ClassesTab* tab = m_window->classes();
+        tab->refresh(QStringLiteral("5a"));
+        QVERIFY(waitIdle(*m_window));
+        tab->selectPupils({QStringLiteral("pia.elf")});
+        const QString file = m_fx->path(QStringLiteral("pia-daten"));
+        tab->exportPupil(file);
+        QVERIFY(waitIdle(*m_window));
+        const QString html = readAll(file + QStringLiteral(".html"));
+        QCOMPARE(QFile(file + QStringLiteral(".html")).permissions() &
+                     (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+        for (const QString& stored : {QStringLiteral("pia.elf"), QStringLiteral("PC-07"),
+                                      QStringLiteral("Ton fehlt"), QStringLiteral("hause")})
+            QVERIFY2(html.contains(stored), qPrintable(stored));
+        for (Rows r = m_fx->db().query(QStringLiteral(
+                 "SELECT 'p' || usr_running_exercise_id AS row, usr_running_exercise_id::text AS "
+                 "id, date_in::text AS what FROM usr_running_exercise WHERE usr_data_id = 11 "
+                 "UNION ALL SELECT 'w' || usr_running_login_id, usr_running_login_id::text, "
+                 "usr_input FROM usr_running_login WHERE usr_data_id = 11"));
+             !r.atEnd(); r.next())
+            QVERIFY2(
+                html.contains(QStringLiteral("<td>%1</td>").arg(r.text(QStringLiteral("id")))) &&
+                    html.contains(QStringLiteral("<td>%1</td>")
+                                      .arg(r.text(QStringLiteral("what")).toHtmlEscaped())),
+                qPrintable(r.text(QStringLiteral("row"))));
+
+        tab->renamePupil(QStringLiteral("Pia Maria"), QStringLiteral("Elf"));
+        QVERIFY(waitIdle(*m_window));
+        const QString who =
+            QStringLiteral("SELECT usr_firstname || '|' || usr_class FROM usr_data WHERE "
+                           "usr_data_id = 11");
+        QCOMPARE(m_fx->db().query(who).valueAt(0).toString(), QStringLiteral("Pia Maria|5a"));
+        {
+            Answer yes(QStringLiteral("Rückgängig machen"));
+            m_window->undoLast();
+            QVERIFY(waitIdle(*m_window));
+        }
+        QCOMPARE(m_fx->db().query(who).valueAt(0).toString(), QStringLiteral("Pia|5a"));
+        tab->refresh(QStringLiteral("5a"));
+        QVERIFY(waitIdle(*m_window));
+        tab->selectPupils({QStringLiteral("pia.elf")});
+        tab->movePupil(QStringLiteral("5b"));
+        QVERIFY(waitIdle(*m_window));
+        QCOMPARE(m_fx->db().query(who).valueAt(0).toString(), QStringLiteral("Pia|5b"));
+
+        tab->refresh(QStringLiteral("5b"));
+        QVERIFY(waitIdle(*m_window));
+        tab->selectPupils({QStringLiteral("pia.elf")});
+        Answer yes(QStringLiteral("Löschen"));
+        QTest::mouseClick(button(tab, QStringLiteral("Schüler löschen")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(yes.answered, JobMs);
+        QVERIFY2(yes.asked.contains(QStringLiteral("2 Übungsversuche")) ||
+                     yes.asked.contains(QStringLiteral("Übungsversuche")),
+                 qPrintable(yes.asked));
+        QVERIFY(waitIdle(*m_window));
+        QCOMPARE(m_fx->db()
+                     .query(QStringLiteral(
+                         "SELECT (SELECT count(*) FROM usr_data WHERE usr_data_id = 11) + "
+                         "(SELECT count(*) FROM usr_login_history WHERE usr_data_id = 11) + "
+                         "(SELECT count(*) FROM usr_running_exercise WHERE usr_data_id = 11) + "
+                         "(SELECT count(*) FROM usr_running_login WHERE usr_data_id = 11) + "
+                         "(SELECT count(*) FROM error_report WHERE user_id = 11)"))
+                     .valueAt(0)
+                     .toInt(),
+                 0);
+        // The others keep theirs.
+        QVERIFY(count(QStringLiteral("SELECT count(*) FROM usr_running_login WHERE usr_data_id = "
+                                     "10")) > 0);
     }
 
     // Size and place are kept between runs.

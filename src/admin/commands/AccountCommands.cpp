@@ -59,15 +59,13 @@ int resetPassword(const Call& call, QTextStream& out)
                                                   "konto passwort NAME (mehrteilige Namen in "
                                                   "Anführungszeichen)"))
                              .first();
-    const QDir folder(call.option(QStringLiteral("ordner"), QDir::currentPath()));
-    if (!folder.exists())
-        throw UsageError(QStringLiteral("Den Ordner %1 gibt es nicht").arg(folder.path()));
+    const QString folder = call.option(QStringLiteral("ordner"), QDir::currentPath());
     auto db = connectFor(call);
     AccountCare care(*db);
     const AccountInfo account =
         care.find({name}, call.option(QStringLiteral("klasse")).trimmed()).first();
     QString card;
-    const QString password = resetPasswordWithCard(*db, account, folder.path(), &card);
+    const QString password = resetPasswordWithCard(*db, account, folder, &card);
     out << QStringLiteral("Neues Passwort für %1.\n\n").arg(accountLabel(account));
     out << QStringLiteral("+-----------------------------------------------\n"
                           "| %1 %2, Klasse %3\n"

@@ -206,8 +206,8 @@ int changeExercise(const Call& call, QTextStream& out)
                     [](const ExerciseChange::Word& w) { return w.soundsChange; });
     if (newSounds) {
         out << QStringLiteral("Neue Klänge: %1\n").arg(QDir::toNativeSeparators(folder));
-        out << QStringLiteral("Archiv für den Klangordner der Schülerrechner (ersetzt die alten "
-                              "Klänge dieser Wörter): %1\n")
+        out << QStringLiteral("Sicherung der neuen Klänge (die Schülerrechner holen sie aus der "
+                              "Datenbank): %1\n")
                    .arg(QDir::toNativeSeparators(archive));
     }
     return 0;

@@ -19,6 +19,7 @@ class Database;
 int createExercise(const Call& call, QTextStream& out);     // uebung anlegen
 int changeExercise(const Call& call, QTextStream& out);     // uebung aendern
 int withdrawExercise(const Call& call, QTextStream& out);   // uebung zurueckziehen
+int restoreExercise(const Call& call, QTextStream& out);    // uebung wiederherstellen
 int listExercises(const Call& call, QTextStream& out);      // uebungen
 int createClass(const Call& call, QTextStream& out);        // klasse anlegen
 int showClass(const Call& call, QTextStream& out);          // klasse zeigen
@@ -28,6 +29,11 @@ int resetPassword(const Call& call, QTextStream& out);      // konto passwort
 int deactivateAccounts(const Call& call, QTextStream& out); // konto deaktivieren
 int activateAccounts(const Call& call, QTextStream& out);   // konto aktivieren
 int reportMistakes(const Call& call, QTextStream& out);     // fehler
+int movePupil(const Call& call, QTextStream& out);          // konto versetzen
+int renamePupil(const Call& call, QTextStream& out);        // konto umbenennen
+int deletePupil(const Call& call, QTextStream& out);        // konto loeschen
+int exportPupil(const Call& call, QTextStream& out);        // konto auskunft
+int prunePractice(const Call& call, QTextStream& out);      // aufbewahrung
 int checkServer(const Call& call, QTextStream& out);        // pruefen
 
 // The database of the call's settings file (--config, resolved by AdminCli).
@@ -43,9 +49,9 @@ struct ReportPeriod
 };
 ReportPeriod reportPeriod(const Call& call);
 // Writes the page and the table the call asks for (--html, --csv), each made only
-// when asked, and says so on out.
+// when asked and readable by the owner only, and names on out the files written.
 void writeReportFiles(const Call& call, const std::function<QByteArray()>& html,
-                      const std::function<QByteArray()>& csv, Readers readers, QTextStream& out);
+                      const std::function<QByteArray()>& csv, QTextStream& out);
 
 // Every word with its gap pattern and German word, numbered: what the pupils will see.
 QString wordTable(const QList<NewWord>& words);

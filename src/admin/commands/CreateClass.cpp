@@ -1,25 +1,11 @@
+#include "admin/ClassImport.h"
 #include "admin/ClassList.h"
 #include "admin/CommandLine.h"
 #include "admin/Csv.h"
-#include "admin/LoginSheet.h"
-#include "admin/OutputFiles.h"
 #include "admin/commands/Commands.h"
 #include "store/Database.h"
-#include "store/DbError.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
-namespace {
-
-struct Sheet
-{
-    QString html;
-    QString csv;
-};
-
-} // namespace
 
 int createClass(const Call& call, QTextStream& out)
 {
@@ -40,16 +26,7 @@ int createClass(const Call& call, QTextStream& out)
     if (!ignored.isEmpty())
         out << QStringLiteral("Nicht gelesene Spalten: %1\n")
                    .arg(ignored.join(QStringLiteral(", ")));
-    const QString fileClass = QFileInfo(listPath).completeBaseName().trimmed();
-    for (Pupil& p : pupils)
-        if (p.className.isEmpty()) {
-            if (const QString why = classNameProblem(fileClass); !why.isEmpty())
-                throw UsageError(QStringLiteral("Die Liste nennt keine Klasse und ihr Dateiname "
-                                                "taugt nicht als Klassenname (%1): bitte "
-                                                "--klasse NAME angeben")
-                                     .arg(why));
-            p.className = fileClass;
-        }
+    classFromFileName(pupils, listPath, QStringLiteral("bitte --klasse NAME angeben"));
 
     QStringList classes;
     for (const Pupil& p : pupils)
@@ -70,41 +47,10 @@ int createClass(const Call& call, QTextStream& out)
         return 0;
     }
 
-    const QDir folder(call.option(QStringLiteral("ordner"), QDir::currentPath()));
-    if (!folder.exists())
-        throw UsageError(QStringLiteral("Den Ordner %1 gibt es nicht").arg(folder.path()));
-    QHash<QString, Sheet> sheets;
-    for (const QString& cls : classes) {
-        const QString base =
-            freeFileBase(folder.filePath(fileNamePart(cls) + QStringLiteral("-Zugangsdaten")));
-        sheets.insert(cls, {base + QStringLiteral(".html"), base + QStringLiteral(".csv")});
-    }
-
+    const QString folder = call.option(QStringLiteral("ordner"), QDir::currentPath());
     auto db = connectFor(call);
-    QList<PupilAccount> accounts;
-    QStringList written;
-    try {
-        accounts = ClassAccounts(*db).create(pupils, [&](const QList<PupilAccount>& made) {
-            for (const QString& cls : classes) {
-                QList<PupilAccount> ofClass;
-                for (const PupilAccount& a : made)
-                    if (a.pupil.className == cls && !a.existed)
-                        ofClass << a;
-                if (ofClass.isEmpty())
-                    continue;
-                const Sheet& sheet = sheets[cls];
-                written << sheet.html << sheet.csv;
-                writeOutputFile(sheet.html, loginSheetHtml(ofClass, cls), Readers::OwnerOnly);
-                writeOutputFile(sheet.csv, loginSheetCsv(ofClass, cls), Readers::OwnerOnly);
-            }
-        });
-    } catch (const DbCommitUnknownError&) {
-        throw; // perhaps stored: the sheets hold the only copy of the passwords
-    } catch (...) {
-        for (const QString& path : written)
-            QFile::remove(path);
-        throw;
-    }
+    QList<ClassSheet> sheets;
+    const QList<PupilAccount> accounts = createAccountsWithSheets(*db, pupils, folder, &sheets);
     for (const QString& cls : classes) {
         QStringList existing;
         int made = 0;
@@ -122,14 +68,15 @@ int createClass(const Call& call, QTextStream& out)
             out << QStringLiteral("Schon vorhanden und übersprungen (%1): %2\n")
                        .arg(existing.size())
                        .arg(existing.join(QStringLiteral(", ")));
-        if (made > 0) {
-            out << QStringLiteral("Zugangskarten zum Ausdrucken: %1\n")
-                       .arg(QDir::toNativeSeparators(sheets[cls].html));
-            out << QStringLiteral("Zugangsdaten als Tabelle: %1\n")
-                       .arg(QDir::toNativeSeparators(sheets[cls].csv));
-        }
+        for (const ClassSheet& sheet : sheets)
+            if (sheet.className == cls) {
+                out << QStringLiteral("Zugangskarten zum Ausdrucken: %1\n")
+                           .arg(QDir::toNativeSeparators(sheet.html));
+                out << QStringLiteral("Zugangsdaten als Tabelle: %1\n")
+                           .arg(QDir::toNativeSeparators(sheet.csv));
+            }
     }
-    if (!written.isEmpty())
+    if (!sheets.isEmpty())
         out << QStringLiteral(
             "Die Zugangsdaten-Dateien enthalten die Passwörter: nach dem Austeilen löschen.\n");
     return 0;

@@ -36,7 +36,8 @@ int createExercise(const Call& call, QTextStream& out)
         words, title, call.option(QStringLiteral("ordner")), call.option(QStringLiteral("archiv")));
     out << QStringLiteral("Übung angelegt mit %1 Wörtern.\n").arg(words.size());
     out << QStringLiteral("Klänge: %1\n").arg(QDir::toNativeSeparators(made.soundFolder));
-    out << QStringLiteral("Archiv für den Klangordner der Schülerrechner: %1\n")
+    out << QStringLiteral(
+               "Sicherung der Klänge (die Schülerrechner holen sie aus der Datenbank): %1\n")
                .arg(QDir::toNativeSeparators(made.archive));
     out << QStringLiteral("Code: %1\n").arg(made.code);
     return 0;

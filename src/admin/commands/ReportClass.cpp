@@ -15,7 +15,6 @@ int reportClass(const Call& call, QTextStream& out)
     const ClassProgress report = ClassReport(*db).load(className, period.from, period.to);
     out << classReportTable(report);
     writeReportFiles(
-        call, [&] { return classReportHtml(report); }, [&] { return classReportCsv(report); },
-        Readers::OwnerOnly, out);
+        call, [&] { return classReportHtml(report); }, [&] { return classReportCsv(report); }, out);
     return 0;
 }

@@ -18,20 +18,26 @@ QStringList reportOptions()
 
 ReportPeriod reportPeriod(const Call& call)
 {
-    return {dateOption(call, QStringLiteral("von")), dateOption(call, QStringLiteral("bis"))};
+    const ReportPeriod period{dateOption(call, QStringLiteral("von")),
+                              dateOption(call, QStringLiteral("bis"))};
+    if (period.from.isValid() && period.to.isValid() && period.from > period.to)
+        throw UsageError(QStringLiteral("--von %1 liegt nach --bis %2: bitte die Tage tauschen")
+                             .arg(period.from.toString(QStringLiteral("dd.MM.yyyy")),
+                                  period.to.toString(QStringLiteral("dd.MM.yyyy"))));
+    return period;
 }
 
 void writeReportFiles(const Call& call, const std::function<QByteArray()>& html,
-                      const std::function<QByteArray()>& csv, Readers readers, QTextStream& out)
+                      const std::function<QByteArray()>& csv, QTextStream& out)
 {
     if (call.has(QStringLiteral("html"))) {
-        const QString path = call.option(QStringLiteral("html"));
-        writeOutputFile(path, html(), readers);
+        const QString path =
+            writeReportFile(call.option(QStringLiteral("html")), html(), QStringLiteral("html"));
         out << QStringLiteral("Seite geschrieben: %1\n").arg(QDir::toNativeSeparators(path));
     }
     if (call.has(QStringLiteral("csv"))) {
-        const QString path = call.option(QStringLiteral("csv"));
-        writeOutputFile(path, csv(), readers);
+        const QString path =
+            writeReportFile(call.option(QStringLiteral("csv")), csv(), QStringLiteral("csv"));
         out << QStringLiteral("Tabelle geschrieben: %1\n").arg(QDir::toNativeSeparators(path));
     }
 }
