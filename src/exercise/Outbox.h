@@ -2,14 +2,15 @@
 
 #include "store/DbError.h"
 
+#include "platform/Files.h"
 #include <QDateTime>
 #include <QList>
 #include <QString>
+
 #include <QUuid>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <sys/types.h>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -194,8 +195,7 @@ private:
 
     QString m_path; // empty: in memory
     sqlite3* m_db = nullptr;
-    dev_t m_device = 0;
-    ino_t m_inode = 0;
+    FileIdentity m_identity;
     bool m_replaying = false;
     mutable std::recursive_mutex m_lock;
 };
