@@ -13,6 +13,10 @@ QString commonAppDataFolder();
 // application data of the user's profile (%LOCALAPPDATA%), which roams nowhere.
 QString userDataHome();
 
+// The settings every account of the computer shares, which only administrators
+// change: /etc/lingotak; on Windows the program's own folder, beside config.xml.
+QString systemSettingsFolder();
+
 // This account's cache: $XDG_CACHE_HOME, else ~/.cache; on Windows the same local
 // application data.
 QString userCacheHome();

@@ -13,6 +13,11 @@ QString commonAppDataFolder()
     return first;
 }
 
+QString systemSettingsFolder()
+{
+    return QStringLiteral("/etc/lingotak");
+}
+
 QString userDataHome()
 {
     const QString home = qEnvironmentVariable("XDG_DATA_HOME");

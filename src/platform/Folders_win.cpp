@@ -1,5 +1,6 @@
 #include "platform/Folders.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <shlobj.h>
 #include <windows.h>
@@ -27,6 +28,11 @@ QString shellFolder(int csidl)
 QString commonAppDataFolder()
 {
     return shellFolder(CSIDL_COMMON_APPDATA);
+}
+
+QString systemSettingsFolder()
+{
+    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
 }
 
 QString userDataHome()
