@@ -73,7 +73,9 @@ SingleInstanceMarker::SingleInstanceMarker(const QString& name, const QString& f
                                            .left(16));
 
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    const QString rights = QStringLiteral("D:P(A;;GA;;;%1)").arg(sid);
+    // Owned by the account itself (an elevated token would otherwise make the
+    // administrators the owner), and open to it alone.
+    const QString rights = QStringLiteral("O:%1D:P(A;;GA;;;%1)").arg(sid);
     if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(
             reinterpret_cast<const wchar_t*>(rights.utf16()), SDDL_REVISION_1, &descriptor,
             nullptr)) {
