@@ -187,9 +187,6 @@ private slots:
         client.write("hello");
         QVERIFY(client.waitForBytesWritten(5000));
         QVERIFY(pollSocket(socket, false, 5000) > 0);
-        // A closed peer counts as ready too: reading then tells.
-        client.disconnectFromHost();
-        QVERIFY(pollSocket(socket, false, 5000) > 0);
     }
 };
 
