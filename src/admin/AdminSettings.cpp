@@ -2,6 +2,7 @@
 
 #include "core/ConfigReader.h"
 #include "errors/ErrorText.h"
+#include "platform/Folders.h"
 #include "store/ConnectionParams.h"
 #include "store/Database.h"
 #include "store/DbError.h"
@@ -15,7 +16,6 @@ namespace {
 // The longest the server works on one statement of the tool.
 constexpr int StatementLimitSeconds = 60;
 
-const QString SystemConfig = QStringLiteral("/etc/lingotak/admin.xml");
 const QString TeachersGroup = QStringLiteral("lingotak-lehrer");
 
 } // namespace
@@ -27,7 +27,9 @@ QString adminConfigPath(const QString& given)
     const QString user =
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
             .filePath(QStringLiteral("lingotak/admin.xml"));
-    return QFileInfo::exists(user) ? user : SystemConfig;
+    return QFileInfo::exists(user)
+               ? user
+               : systemSettingsFolder() + QDir::separator() + QStringLiteral("admin.xml");
 }
 
 std::unique_ptr<Database> openAdminDatabase(const QString& path)

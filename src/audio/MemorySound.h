@@ -2,10 +2,13 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
+
+class MemoryFile;
 
 // A sound held in memory only (an anonymous memory file), for when it cannot be
-// written to disk. Any player opens it by path() like a file, as long as this object
-// lives.
+// written to its cache. Any player opens it by path() like a file, as long as this
+// object lives.
 class MemorySound
 {
 public:
@@ -15,9 +18,9 @@ public:
     MemorySound(const MemorySound&) = delete;
     MemorySound& operator=(const MemorySound&) = delete;
 
-    // "/proc/self/fd/<n>"
+    // "/proc/self/fd/<n>", or a temporary file's on Windows
     QString path() const;
 
 private:
-    int m_fd = -1;
+    std::unique_ptr<MemoryFile> m_file;
 };

@@ -1,6 +1,8 @@
 #include "audio/SoundCache.h"
 
 #include "core/PrivateFolder.h"
+#include "platform/Files.h"
+#include "platform/Folders.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -8,38 +10,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 // A temporary file older than this was left by a run that ended while writing; a
 // younger one may belong to a run on another computer sharing this home folder.
 constexpr qint64 StaleTemporarySeconds = 3600;
-
-bool writeAll(int fd, const QByteArray& data)
-{
-    const char* p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
-QString systemText()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
 
 } // namespace
 
@@ -50,10 +26,8 @@ SoundCache::SoundCache(const QString& folder, qint64 limitBytes)
 
 QString SoundCache::defaultFolder(QString& problem)
 {
-    QString base = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (!base.startsWith(u'/'))
-        base = QDir::homePath() + QStringLiteral("/.cache");
-    return privateFolder(base, {QStringLiteral("lingotak"), QStringLiteral("sounds")}, problem);
+    return privateFolder(userCacheHome(), {QStringLiteral("lingotak"), QStringLiteral("sounds")},
+                         problem);
 }
 
 QString SoundCache::digestOf(const QByteArray& mp3)
@@ -103,7 +77,7 @@ QString SoundCache::find(const QString& name)
     }
     file.close();
     // Used now: the last to go when the folder is trimmed.
-    ::utimensat(AT_FDCWD, QFile::encodeName(entry.path).constData(), nullptr, 0);
+    touchFile(entry.path);
     return entry.path;
 }
 
@@ -112,21 +86,15 @@ QString SoundCache::store(const QString& name, const QByteArray& mp3, QString& p
     scan();
     const QString digest = digestOf(mp3);
     const QString path = m_folder + u'/' + name + u'.' + digest + QStringLiteral(".mp3");
-    QByteArray temporary =
-        QFile::encodeName(m_folder + QStringLiteral("/.") + name + QStringLiteral(".XXXXXX.part"));
-    const int fd = ::mkstemps(temporary.data(), 5); // 0600
-    if (fd < 0) {
-        problem = m_folder + QStringLiteral(": ") + systemText();
+    const NewFile part = writeNewPrivateFile(
+        m_folder + QStringLiteral("/.") + name + QStringLiteral(".XXXXXX.part"), mp3);
+    if (!part.made) {
+        problem = m_folder + QStringLiteral(": ") + part.reason;
         return {};
     }
-    const bool written = writeAll(fd, mp3);
-    const QString writeProblem = written ? QString() : systemText();
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed ||
-        ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
-        problem =
-            path + QStringLiteral(": ") + (writeProblem.isEmpty() ? systemText() : writeProblem);
-        ::unlink(temporary.constData());
+    if (!part.written || !replaceFile(part.path, path)) {
+        problem = path + QStringLiteral(": ") + (part.written ? systemReason() : part.reason);
+        QFile::remove(part.path);
         return {};
     }
     const auto old = m_entries.constFind(name);
@@ -158,14 +126,12 @@ void SoundCache::trim(const QSet<QString>& keep)
     QList<Use> uses;
     qint64 total = 0;
     for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
-        struct stat st
-        {
-        };
-        if (::stat(QFile::encodeName(it->path).constData(), &st) != 0)
+        const QFileInfo file(it->path);
+        if (!file.exists())
             continue;
-        total += st.st_size;
+        total += file.size();
         if (!keep.contains(it.key()))
-            uses.append({it.key(), qint64(st.st_size), qint64(st.st_mtime)});
+            uses.append({it.key(), file.size(), file.lastModified().toSecsSinceEpoch()});
     }
     std::sort(uses.begin(), uses.end(),
               [](const Use& a, const Use& b) { return a.usedAt < b.usedAt; });

@@ -5,6 +5,7 @@
 #include "common/MessageService.h"
 #include "core/Wait.h"
 #include "errors/ErrorText.h"
+#include "platform/Folders.h"
 #include "store/Database.h"
 
 #include <QDateTime>
@@ -15,13 +16,7 @@ QString GetSpecialFolder(int folder)
 {
     if (folder != CSIDL_COMMON_APPDATA)
         return {};
-    const QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
-    QString first = dirs.section(u':', 0, 0);
-    if (first.isEmpty())
-        first = QStringLiteral("/usr/local/share");
-    while (first.size() > 1 && first.endsWith(u'/'))
-        first.chop(1);
-    return first;
+    return commonAppDataFolder();
 }
 
 bool SaveQORErrors(Database& conn, const QString& description, int errorNumber, int userId,

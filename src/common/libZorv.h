@@ -9,8 +9,9 @@ class SoundSupply;
 // Number of the system-wide application data folder.
 constexpr int CSIDL_COMMON_APPDATA = 35;
 
-// Path of a special folder by number, without a trailing "/". The common application
-// data folder is the first folder of $XDG_DATA_DIRS, or /usr/local/share.
+// Path of a special folder by number, without a trailing separator. The common
+// application data folder is the first folder of $XDG_DATA_DIRS, or /usr/local/share;
+// on Windows the shell's own (C:\ProgramData).
 QString GetSpecialFolder(int folder);
 
 // Adds one row to the error log. A failure is shown as its own message and not

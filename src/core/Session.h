@@ -12,7 +12,8 @@ using WordEntry = std::array<QString, 8>;
 // The session fields the main window keeps for the whole run.
 struct Session
 {
-    QString strDataPath;     // folder of the executable, with a trailing "/"
+    QString
+        strDataPath; // folder of the executable, with a trailing separator (a backslash on Windows)
     int Programmversion = 3; // the program's own version number
     QString SoundPfad;       // sound folder with a trailing "/", empty until known
     bool boolLoginSuccess = false;

@@ -1,5 +1,7 @@
 #include "core/Wait.h"
 
+#include "platform/SocketPoll.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -8,7 +10,7 @@
 #include <QTimer>
 #include <exception>
 #include <memory>
-#include <poll.h>
+#include <vector>
 
 namespace {
 
@@ -32,13 +34,8 @@ QEventLoop::ProcessEventsFlags flagsOf(WaitPolicy policy)
 
 bool pollOnce(int socket, bool forWriting, int timeoutMs)
 {
-    pollfd p{socket, short(forWriting ? POLLOUT : POLLIN), 0};
-    int result;
-    do {
-        result = poll(&p, 1, timeoutMs);
-    } while (result < 0 && errno == EINTR);
     // Errors and hang-ups count as ready: reading then reports them.
-    return result != 0;
+    return pollSocket(socket, forWriting, timeoutMs) != 0;
 }
 
 // Runs the message queue until ready() or the deadline; wakes at least every stepMs.

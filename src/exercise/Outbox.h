@@ -2,15 +2,16 @@
 
 #include "store/DbError.h"
 
+#include "platform/Files.h"
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
+
 #include <QUuid>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <sys/types.h>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -213,8 +214,7 @@ private:
 
     QString m_path; // empty: in memory
     sqlite3* m_db = nullptr;
-    dev_t m_device = 0;
-    ino_t m_inode = 0;
+    FileIdentity m_identity;
     bool m_replaying = false;
     int m_pupil = 0;
     // Statements prepared on m_db, by their text, while none of them is in use.

@@ -1,16 +1,12 @@
 #include "exercise/Outbox.h"
 #include "exercise/OutboxStatement.h"
 
+#include "platform/Files.h"
 #include "store/DbError.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -71,11 +67,6 @@ UPDATE refused SET queued_at = coalesce(nullif(at, ''), refused_at);
 };
 static_assert(std::size(Migrations) == Outbox::FileVersion);
 
-QString systemError(const QString& path)
-{
-    return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
-}
-
 // A name next to path for a file that is kept for a look.
 QString asideName(const QString& path, const QString& why)
 {
@@ -122,13 +113,10 @@ std::unique_ptr<Outbox> Outbox::openOrRenew(const QString& path, QString& movedT
         const QString aside = asideName(path, QStringLiteral("beschaedigt"));
         // The journal belongs to the damaged file; a new file must not take it over.
         for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")})
-            if (QFileInfo::exists(path + suffix) &&
-                ::rename(QFile::encodeName(path + suffix).constData(),
-                         QFile::encodeName(aside + suffix).constData()) != 0)
-                throw OutboxError(systemError(path + suffix));
-        if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) !=
-            0)
-            throw OutboxError(systemError(path));
+            if (QFileInfo::exists(path + suffix) && !replaceFile(path + suffix, aside + suffix))
+                throw OutboxError(systemProblem(path + suffix));
+        if (!replaceFile(path, aside))
+            throw OutboxError(systemProblem(path));
         movedTo = aside;
         return std::make_unique<Outbox>(path);
     }
@@ -154,17 +142,12 @@ void Outbox::openFile()
 {
     // Made private from its first byte; SQLite gives its -wal and -shm files the
     // same mode.
-    const QByteArray name = QFile::encodeName(m_path);
-    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw OutboxError(systemError(m_path));
-    struct stat st
-    {
-    };
-    ::fstat(fd, &st);
-    m_device = st.st_dev;
-    m_inode = st.st_ino;
-    ::close(fd);
+    QString problem;
+    const std::optional<FileIdentity> identity = makePrivateFile(m_path, false, problem);
+    if (!identity)
+        throw OutboxError(problem);
+    m_identity = *identity;
+    const QByteArray name = sqliteFileName(m_path);
 
     openHandle(name, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW);
     try {
@@ -304,38 +287,34 @@ QString Outbox::keepFile()
     std::lock_guard guard(m_lock);
     if (isInMemory())
         return {};
-    const QByteArray name = QFile::encodeName(m_path);
-    struct stat st
-    {
-    };
-    const bool present = ::lstat(name.constData(), &st) == 0;
-    if (present && st.st_dev == m_device && st.st_ino == m_inode)
+    const std::optional<FileIdentity> found = fileIdentity(m_path);
+    const bool present = found.has_value();
+    if (present && *found == m_identity)
         return {};
 
     // The open handle still reaches the old file: its copy goes to a new file beside
     // it, which then takes the outbox's name.
     const QString fresh = asideName(m_path, QStringLiteral("neu"));
-    const QByteArray freshName = QFile::encodeName(fresh);
-    const int fd =
-        ::open(freshName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw OutboxError(systemError(fresh));
-    ::close(fd);
+    const QByteArray freshName = sqliteFileName(fresh);
+    QString problem;
+    if (!makePrivateFile(fresh, true, problem))
+        throw OutboxError(problem);
     {
         Statement copy(*this, "VACUUM INTO ?");
         try {
             copy.bind(1, freshName).step();
         } catch (...) {
-            ::unlink(freshName.constData());
+            QFile::remove(fresh);
             throw;
         }
     }
     QString what;
     if (present) {
         const QString replaced = asideName(m_path, QStringLiteral("fremd"));
-        if (::rename(name.constData(), QFile::encodeName(replaced).constData()) != 0) {
-            ::unlink(freshName.constData());
-            throw OutboxError(systemError(m_path));
+        if (!replaceFile(m_path, replaced)) {
+            const QString why = systemProblem(m_path);
+            QFile::remove(fresh);
+            throw OutboxError(why);
         }
         what = m_path + QStringLiteral(" wurde ersetzt; die fremde Datei liegt nun unter ") +
                replaced + QStringLiteral(". Die Warteschlange ist neu geschrieben.");
@@ -346,8 +325,8 @@ QString Outbox::keepFile()
     finalizePrepared();
     sqlite3_close(m_db);
     m_db = nullptr;
-    if (::rename(freshName.constData(), name.constData()) != 0) {
-        const QString why = systemError(m_path);
+    if (!replaceFile(fresh, m_path)) {
+        const QString why = systemProblem(m_path);
         // Back to the copy, so that nothing queued is lost.
         m_path = fresh;
         openFile();

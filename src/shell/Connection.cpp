@@ -7,6 +7,7 @@
 #include "store/Database.h"
 #include "store/DbError.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QThread>
 
@@ -27,7 +28,7 @@ Connection::Setup Connection::begin(const QString& programFolder)
 {
     if (m_setup)
         return *m_setup;
-    const QString xmlPath = programFolder + QStringLiteral("/config.xml");
+    const QString xmlPath = programFolder + QDir::separator() + QStringLiteral("config.xml");
     if (!QFileInfo(xmlPath).isFile())
         return *(m_setup = Setup::NoFile);
     try {

@@ -3,7 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
-// The contents of /etc/machine-id (or D-Bus's copy), empty when there is none.
+// The contents of /etc/machine-id (or D-Bus's copy), the computer's MachineGuid on
+// Windows; empty when there is none.
 QByteArray machineId();
 
 // The computer's name for file names: its host name reduced to safe characters,
@@ -28,3 +29,9 @@ bool pathIsPrivate(const QString& folder, QString& problem);
 // when the folder cannot be made or its path is not private to the user.
 QString localDataFolder(const QString& dataHome, QString& problem,
                         const QString& computer = computerTag());
+
+// A private folder for the local data when localDataFolder fails: "daten" in the
+// marker's folder (markerFolder, or the one SingleInstanceMarker::lockFolder finds),
+// which the system empties when it starts again. Windows has no such folder: empty,
+// with the reason in problem.
+QString fallbackDataFolder(const QString& markerFolder, QString& problem);

@@ -12,9 +12,6 @@
 #include "store/Database.h"
 
 #include <QFile>
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -25,24 +22,6 @@ const QString NoLocalData =
 const QString CrashLocksOut = QStringLiteral(
     "Die Anmeldung kann auf diesem Rechner nicht vermerkt werden. Stürzt das Programm ab, "
     "ist eine neue Anmeldung erst am nächsten Tag wieder möglich.");
-
-// A private folder below the marker's, for the data when the data folder fails.
-QString fallbackFolder(const QString& markerFolder, QString& problem)
-{
-    QString where = markerFolder;
-    if (where.isEmpty())
-        where = SingleInstanceMarker::lockFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"),
-                                                 QStringLiteral("/tmp"), ::geteuid(), problem);
-    if (where.isEmpty())
-        return {};
-    const QString folder = where + QStringLiteral("/daten");
-    const QByteArray path = QFile::encodeName(folder);
-    if (::mkdir(path.constData(), 0700) == 0)
-        ::chmod(path.constData(), 0700);
-    if (!pathIsPrivate(folder, problem))
-        return {};
-    return folder;
-}
 
 // Whether a file can be made in the folder (and is removed again).
 bool takesFiles(const QString& folder, QString& problem)
@@ -96,7 +75,7 @@ LocalStorage openLocalStorage(const QString& markerFolder)
     }
     if (local.folder.isEmpty()) {
         QString fallbackProblem;
-        local.folder = fallbackFolder(markerFolder, fallbackProblem);
+        local.folder = fallbackDataFolder(markerFolder, fallbackProblem);
         try {
             if (local.folder.isEmpty() || !takesFiles(local.folder, fallbackProblem))
                 throw OutboxError(fallbackProblem);

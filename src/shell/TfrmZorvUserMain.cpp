@@ -191,7 +191,8 @@ TfrmZorvUserMain::~TfrmZorvUserMain()
 
 void TfrmZorvUserMain::FormCreate(LocalStorage local)
 {
-    ctx.session.strDataPath = QCoreApplication::applicationDirPath() + u'/';
+    ctx.session.strDataPath =
+        QDir::toNativeSeparators(QCoreApplication::applicationDirPath()) + QDir::separator();
 
     m_marker = std::move(local.marker);
     if (m_marker->state() == SingleInstanceMarker::State::HeldElsewhere) {
@@ -253,7 +254,7 @@ void TfrmZorvUserMain::FormShow()
     ui->ABtnBeenden->show();
 
     QString folder = s.strDataPath;
-    while (folder.endsWith(u'/') && folder.size() > 1)
+    while (folder.endsWith(QDir::separator()) && folder.size() > 1)
         folder.chop(1);
     const Connection::Setup setup = m_connection.begin(folder);
     switch (setup) {
@@ -281,7 +282,9 @@ void TfrmZorvUserMain::FormShow()
     else if (!m_connectionSettled)
         connected(ctx.ZConn.isOpen());
 
-    s.SoundPfad = GetSpecialFolder(CSIDL_COMMON_APPDATA) + QStringLiteral("/Zorvik-LT/Sound/");
+    const QChar separator = QDir::separator();
+    s.SoundPfad = GetSpecialFolder(CSIDL_COMMON_APPDATA) + separator + QStringLiteral("Zorvik-LT") +
+                  separator + QStringLiteral("Sound") + separator;
     if (!QFileInfo(s.SoundPfad).isDir())
         showMessage(QStringLiteral("Keine Sounddateien gefunden"));
 }

@@ -1,5 +1,6 @@
 #include "store/Database.h"
 
+#include "platform/SocketPoll.h"
 #include "store/Attempt.h"
 #include "store/Backoff.h"
 #include "store/Connector.h"
@@ -10,7 +11,6 @@
 #include "store/SqlText.h"
 
 #include <libpq-fe.h>
-#include <poll.h>
 
 #include <algorithm>
 
@@ -160,8 +160,7 @@ bool Database::idleLinkAlive()
     // The server's goodbye (an error message) and the end of the link may come in two
     // reads; each read that finds something is followed by another look.
     for (int look = 0; look < 4; ++look) {
-        pollfd p{PQsocket(m_conn), POLLIN, 0};
-        if (poll(&p, 1, 0) <= 0)
+        if (pollSocket(PQsocket(m_conn), false, 0) <= 0)
             break;
         if (!PQconsumeInput(m_conn))
             return false;

@@ -67,6 +67,23 @@ private slots:
             << "englishuser"
             << "dblingotak"
             << "";
+        // The Windows setup writes the settings it is given in UTF-16 with a byte
+        // order mark, so that no letter of a password is lost.
+        const QString fromSetup = QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<config>\r\n"
+            "  <DBHost>db.schule</DBHost>\r\n  <DBPort>5432</DBPort>\r\n"
+            "  <DBMode>local</DBMode>\r\n  <AppPath>C:\\Program Files\\Lingotak\\</AppPath>\r\n"
+            "  <DBPass>Kennwört&amp;€</DBPass>\r\n</config>\r\n");
+        QByteArray utf16("\xff\xfe", 2);
+        for (const QChar c : fromSetup) {
+            utf16 += char(c.unicode() & 0xff);
+            utf16 += char(c.unicode() >> 8);
+        }
+        QTest::newRow("UTF-16 from the Windows setup") << utf16 << "db.schule"
+                                                       << "5432"
+                                                       << "englishuser"
+                                                       << "dblingotak"
+                                                       << "Kennwört&€";
     }
 
     void readsSettings()
