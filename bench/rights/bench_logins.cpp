@@ -25,28 +25,40 @@
 
 namespace {
 
-// CPU seconds (user and system) of every process of the given user name's server:
-// the processes whose command is postgres.
+// Fields of /proc/<pid>/stat after the command, which may hold blanks: the state is
+// field 0, the parent 1, utime 11, stime 12, cutime 13, cstime 14 (man 5 proc, minus 3).
+QList<QByteArray> procStat(const QString& pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = stat.readAll();
+    const int close = line.lastIndexOf(')');
+    return close < 0 ? QList<QByteArray>() : line.mid(close + 2).split(' ');
+}
+
+// CPU seconds (user and system) of this cluster alone: its postmaster (the first line
+// of postmaster.pid in LT_PGDATA), the backends it runs now, and those that have
+// ended meanwhile, whose time the postmaster collected when it reaped them.
 double serverCpuSeconds()
 {
+    QFile pidFile(qEnvironmentVariable("LT_PGDATA") + QStringLiteral("/postmaster.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        qFatal("LT_PGDATA names no running cluster");
+    const QByteArray postmaster = pidFile.readLine().trimmed();
     const double tick = double(sysconf(_SC_CLK_TCK));
-    double total = 0;
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString& pid : pids) {
+    const QList<QByteArray> own = procStat(QString::fromLatin1(postmaster));
+    if (own.size() <= 14)
+        qFatal("cannot read the postmaster's times");
+    double total =
+        (own[11].toDouble() + own[12].toDouble() + own[13].toDouble() + own[14].toDouble()) / tick;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool isPid = false;
         pid.toInt(&isPid);
         if (!isPid)
             continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const int open = line.indexOf('('), close = line.lastIndexOf(')');
-        if (open < 0 || close < 0 || line.mid(open + 1, close - open - 1) != "postgres")
-            continue;
-        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        // After the command: state is field 0; utime 11, stime 12 (man 5 proc, minus 3).
-        if (fields.size() > 12)
+        const QList<QByteArray> fields = procStat(pid);
+        if (fields.size() > 12 && fields[1] == postmaster)
             total += (fields[11].toDouble() + fields[12].toDouble()) / tick;
     }
     return total;

@@ -10,6 +10,7 @@
 #include "store/DbError.h"
 
 #include <QDateTime>
+#include <optional>
 
 namespace {
 
@@ -322,9 +323,12 @@ void PracticeRecords::flush()
     m_flushing = true;
     Outcome outcome;
     {
-        // The window's connection never waits out a passing fault for a record: the
-        // record waits for the replay aside, with its pauses, instead.
-        const FaultsToCaller once(m_db);
+        // The window's connection never waits out a passing fault for a record that
+        // the file keeps: it waits for the replay aside, with its pauses, instead.
+        // Records without a file are waited for here, where the run still holds them.
+        std::optional<FaultsToCaller> once;
+        if (m_file)
+            once.emplace(m_db);
         outcome = replayOn(m_db);
     }
     m_flushing = false;

@@ -153,9 +153,8 @@ private slots:
                                                            << "Wolke9" << NameTaken;
         QTest::newRow("taken name with quotes and backslash") << "o'Brien; --\\"
                                                               << "Wolke9" << NameTaken;
-        // Every other account counts, so no two accounts can share a name.
-        QTest::newRow("name of an inactive account") << "alt"
-                                                     << "Wolke9" << NameTaken;
+        // Every other active account counts, also one awaiting set-up, so no two
+        // accounts that can log in share a name.
         QTest::newRow("name of another account awaiting set-up") << "wartend"
                                                                  << "Wolke9" << NameTaken;
     }
@@ -185,6 +184,8 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::newRow("the account's own provisional name") << "neu01";
         QTest::newRow("taken name in other letter case") << "LENA";
+        // An inactive account cannot log in: its name is free.
+        QTest::newRow("name of an inactive account") << "alt";
     }
 
     void saveAccepted()

@@ -190,13 +190,13 @@ private slots:
         m_records->pupilLoggedIn(8);
         QTRY_VERIFY_WITH_TIMEOUT(!m_records->hasSendable(), 10000);
         QCOMPARE(m_records->queuedCount(), 6);
-        QCOMPARE(progressRows(), 0);
+        QCOMPARE(progressCount(), 0);
 
         m_conn->setClaim(m_db->claimFor(7));
         m_records->pupilLoggedIn(7);
         QTRY_VERIFY_WITH_TIMEOUT(!m_records->hasPending(), 10000);
         verifyOneCompleteAttempt();
-        QCOMPARE(count(QStringLiteral("SELECT count(*) AS n FROM error_report")), 0);
+        QCOMPARE(countRows(QStringLiteral("SELECT count(*) AS n FROM error_report")), 0);
         QVERIFY(m_messages->shown.isEmpty());
     }
 

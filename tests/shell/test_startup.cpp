@@ -1,6 +1,8 @@
 // Start-up of the real main window: configuration outcomes, the connection loop,
 // the sound folder and the single-instance marker.
 #include "errors/LtError.h"
+#include "exercise/PracticeRecords.h"
+#include "exercise/libZorvUser.h"
 #include "shell/Connection.h"
 #include "shell/SingleInstance.h"
 #include "shell/Startup.h"
@@ -267,6 +269,39 @@ private slots:
         QCOMPARE(QFileInfo(data).permissions() & (QFile::ReadOther | QFile::ReadGroup),
                  QFile::Permissions());
         QVERIFY(quiet.shown.isEmpty());
+    }
+
+    // No folder takes the practice records (without a safe marker there is no local
+    // data), the server is away, and the pupil presses Beenden: before the records in
+    // memory are lost the pupil is asked, with their number, and "Nein" keeps the
+    // program open.
+    void beendenAsksBeforeRecordsOnlyInMemoryAreLost()
+    {
+        QTemporaryDir folder;
+        QVERIFY(QFile::link(folder.filePath(QStringLiteral("planted")),
+                            folder.filePath(QStringLiteral("ZV_LT-Trainer.lock"))));
+        RecordingMessages messages;
+        Startup startup(folder.path());
+        TfrmZorvUserMain& main = startup.mainWindow();
+        ConnectionParams away = m_db->params();
+        away.port = closedPort();
+        away.connectTimeoutSeconds = 1;
+        main.ctx.ZConn.setParams(away);
+        main.ctx.session.usr_data_id = 7;
+        main.ctx.session.usr_login_id = 5;
+        main.ctx.session.claim = m_db->claimFor(7);
+        QorWorkStart({main.ctx.session, main.ctx.ZConn, main.ctx.records}, 1);
+        QCOMPARE(main.ctx.records->onlyInMemory(), 1);
+
+        messages.clear();
+        messages.answers = {false};
+        QTest::mouseClick(MainControls(main).ABtnBeenden, Qt::LeftButton);
+        QCOMPARE(messages.shown.size(), 1);
+        QCOMPARE(messages.shown.first().kind, MessageKind::Confirmation);
+        QVERIFY2(messages.shown.first().text.startsWith(QStringLiteral("1 Übungsergebnis")),
+                 qPrintable(messages.shown.first().text));
+        QVERIFY(!main.terminationRequested());
+        QCOMPARE(main.ctx.records->onlyInMemory(), 1);
     }
 
     void mainPanelIsCentredOnTheFirstScreen()
