@@ -16,6 +16,7 @@
 #include "desk/DeskWindow.h"
 #include "desk/ExercisesTab.h"
 #include "desk/ImportDialog.h"
+#include "desk/ListImport.h"
 #include "desk/ReportsTab.h"
 #include "exercise/ExerciseStore.h"
 #include "passwords/Passwords.h"
@@ -344,6 +345,85 @@ private slots:
             QCOMPARE(words->item(0, c) ? words->item(0, c)->text() : QString(), expected.at(c));
         QCOMPARE(words->item(1, 1)->text(), QStringLiteral("dog"));
         QVERIFY(!words->item(2, 0) || words->item(2, 0)->text().isEmpty());
+    }
+
+    // A list file reads as the teacher chooses: the tool's encoding and separator by
+    // default, others when set; a header line names the columns, and fields without a
+    // name are left out rather than put in a column by their place.
+    void listFileReadsAsChosen_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QChar>("separator");
+        QTest::addColumn<int>("header"); // ListImport::Header
+        QTest::addColumn<QString>("firstRow");
+        QTest::addColumn<QList<int>>("unmapped");
+        QTest::addColumn<bool>("converted");
+        QTest::newRow("Windows-1252 with columns of the textbook")
+            << QByteArray("Seite;Deutsch;Englisch;Davor Englisch\n12;K\xfc"
+                          "che;kitchen;the\n12;Stra\xdf"
+                          "e;street;a long\n")
+            << QChar() << int(ListImport::Header::Automatic) << "Küche|kitchen||the||"
+            << QList<int>{0} << true;
+        QTest::newRow("no header: two fields are sure, the third waits")
+            << QByteArray("Haus;house;the red\nHund;dog;a\n") << QChar()
+            << int(ListImport::Header::Automatic) << "Haus|house||||" << QList<int>{2} << false;
+        QTest::newRow("a first line that is no header, declared")
+            << QByteArray("Wörter;Vokabeln\nHaus;house\n") << QChar()
+            << int(ListImport::Header::Yes) << "Haus|house||||" << QList<int>{} << false;
+        QTest::newRow("tab chosen: a comma stays inside its field")
+            << QByteArray("Deutsch,Englisch\nja\tyes\tsay, please\n") << QChar(u'\t')
+            << int(ListImport::Header::Yes) << "ja|yes||||" << QList<int>{2} << false;
+    }
+    void listFileReadsAsChosen()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QChar, separator);
+        QFETCH(int, header);
+        QFETCH(QString, firstRow);
+        QFETCH(QList<int>, unmapped);
+        QFETCH(bool, converted);
+        ListImport list = ListImport::fromBytes(bytes);
+        list.setSeparator(separator);
+        list.setHeader(ListImport::Header(header));
+        QVERIFY2(list.readProblem().isEmpty(), qPrintable(list.readProblem()));
+        QCOMPARE(list.wordRow(0).mid(0, 6).join(u'|'), firstRow);
+        QCOMPARE(list.unmappedFields(), unmapped);
+        QCOMPARE(!list.notice().isEmpty(), converted);
+        const ListImport::Checked checked = list.check();
+        QVERIFY2(checked.problems.isEmpty(),
+                 qPrintable(checked.problems.general.join(u'\n') +
+                            QStringList(checked.problems.byLine.value(1)).join(u'\n')));
+        QCOMPARE(checked.parts.size(), 1);
+    }
+
+    // Tab leaves the word table, from a cell being typed in too, keeping what was typed;
+    // Ctrl+Tab moves on to the next cell.
+    void tabLeavesTheWordTable()
+    {
+        m_window->tabs()->setCurrentIndex(0);
+        QApplication::setActiveWindow(m_window.get());
+        ExercisesTab* tab = m_window->exercises();
+        tab->startNew();
+        QTableWidget* table = tab->wordTable();
+        table->setFocus();
+        table->setCurrentCell(0, 0);
+        table->setItem(0, 0, new QTableWidgetItem);
+        table->editItem(table->item(0, 0));
+        QWidget* editor = QApplication::focusWidget();
+        QVERIFY(editor && table->isAncestorOf(editor));
+        QTest::keyClicks(editor, QStringLiteral("Maus"));
+        QTest::keyClick(editor, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(table->currentColumn(), 1);
+        editor = QApplication::focusWidget();
+        QVERIFY(editor && table->isAncestorOf(editor));
+        QTest::keyClicks(editor, QStringLiteral("mouse"));
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        QVERIFY2(now && now != table && !table->isAncestorOf(now),
+                 qPrintable(now ? now->objectName() : QStringLiteral("nothing")));
+        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("Maus"));
+        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("mouse"));
+        tab->startNew();
     }
 
     // A list of more than ten words becomes several exercises with one click.
