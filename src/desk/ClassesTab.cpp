@@ -800,6 +800,10 @@ void ClassesTab::createAccounts()
     if (m_pupils.isEmpty())
         return;
     const QString folder = m_cardFolder->text().trimmed();
+    if (DeskUi::ask(this, Questions::createAccounts(m_pupils, folder)) != DeskUi::Answer::Yes) {
+        showMessage(QStringLiteral("Nichts angelegt."), false);
+        return;
+    }
     auto made = std::make_shared<QList<PupilAccount>>();
     auto files = std::make_shared<QStringList>();
     const DeskLogin login = m_login;

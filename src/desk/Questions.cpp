@@ -87,6 +87,30 @@ Question withdraw(const ExerciseSummary& exercise)
     return q;
 }
 
+Question createAccounts(const QList<Pupil>& pupils, const QString& folder)
+{
+    QStringList classes;
+    QStringList names;
+    for (const Pupil& p : pupils) {
+        if (!classes.contains(p.className))
+            classes << p.className;
+        if (names.size() < 12)
+            names << QStringLiteral("%1 %2").arg(p.firstName, p.lastName).simplified();
+    }
+    QString shown = names.join(QStringLiteral(", "));
+    if (pupils.size() > names.size())
+        shown += QStringLiteral(" und %1 weitere").arg(pupils.size() - names.size());
+    Question q;
+    q.title = QStringLiteral("Konten anlegen");
+    q.yes = QStringLiteral("Konten anlegen");
+    q.text = QStringLiteral("Für %1 Schülerinnen und Schüler der Klasse %2 Konten anlegen "
+                            "(wer schon eines hat, wird übersprungen): %3.\nDie Zugangskarten "
+                            "kommen in %4.")
+                 .arg(pupils.size())
+                 .arg(classes.join(QStringLiteral(", ")), shown, folder);
+    return q;
+}
+
 Question deletePupil(const AccountInfo& pupil, const PupilRowCounts& rows)
 {
     Question q;

@@ -527,7 +527,18 @@ private slots:
         // Without a class column the file's name is the class.
         QCOMPARE(tab->previewView()->model()->index(0, 3).data().toString(), QStringLiteral("7b"));
 
-        clickAndWait(*m_window, button(tab, QStringLiteral("Konten anlegen")));
+        {
+            Answer no(QStringLiteral("Nein"));
+            clickAndWait(*m_window, button(tab, QStringLiteral("Konten anlegen")));
+            QVERIFY2(no.asked.contains(QStringLiteral("3 Schülerinnen und Schüler der Klasse 7b")),
+                     qPrintable(no.asked));
+            QCOMPARE(count(QStringLiteral("SELECT count(*) FROM usr_data")), 0);
+        }
+        {
+            Answer yes(QStringLiteral("Konten anlegen"));
+            clickAndWait(*m_window, button(tab, QStringLiteral("Konten anlegen")));
+            QVERIFY(yes.answered);
+        }
         QCOMPARE(tab->cardFiles().size(), 1);
         Rows made = m_fx->db().query(QStringLiteral(
             "SELECT usr_username, change_pw, active FROM usr_data ORDER BY usr_data_id"));
