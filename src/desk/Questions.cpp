@@ -42,7 +42,8 @@ Question resetPasswords(const QList<AccountInfo>& accounts)
         if (!fresh.isEmpty())
             q.alternative = QStringLiteral("Nur die %1 nicht eingerichteten").arg(fresh.size());
     }
-    lines << QStringLiteral("Das kann nicht rückgängig gemacht werden.");
+    lines << QStringLiteral("„Rückgängig“ gibt jedem Konto sein bisheriges Passwort zurück, "
+                            "solange dort noch kein eigenes neues gewählt wurde.");
     q.text = lines.join(u'\n');
     return q;
 }

@@ -781,6 +781,38 @@ private slots:
             tab->findChild<QLabel*>(QStringLiteral("Meldung zu den Konten"))->text();
         QCOMPARE(after.at(0), before.at(0)); // Jürgen keeps his own
         QVERIFY2(after.at(1) != before.at(1), qPrintable(said));
+
+        // Rückgängig gives the earlier password back, but never over one the pupil has
+        // chosen since.
+        const auto undo = [this] {
+            Answer yes(QStringLiteral("Rückgängig machen"));
+            m_window->undoLast();
+            QVERIFY(waitIdle(*m_window));
+            QVERIFY(yes.answered);
+        };
+        undo();
+        QCOMPARE(m_fx->db().query(passwords).valueAt(0).toString().split(u'\n'), before);
+        tab->refresh(QStringLiteral("7b"));
+        QVERIFY(waitIdle(*m_window));
+        tab->selectPupils({m_fx->db()
+                               .query(QStringLiteral("SELECT usr_username FROM usr_data WHERE "
+                                                     "usr_firstname = 'Mehmet Ali'"))
+                               .valueAt(0)
+                               .toString()});
+        {
+            Answer yes(QStringLiteral("Passwort neu setzen"));
+            clickAndWait(*m_window, button(tab, QStringLiteral("Passwort neu setzen")));
+            QVERIFY(yes.answered);
+        }
+        m_fx->db().run(QStringLiteral("UPDATE usr_data SET usr_password = 'sein-eigenes', "
+                                      "change_pw = false WHERE usr_firstname = 'Mehmet Ali'"));
+        undo();
+        QCOMPARE(m_fx->db()
+                     .query(QStringLiteral("SELECT usr_password FROM usr_data WHERE "
+                                           "usr_firstname = 'Mehmet Ali'"))
+                     .valueAt(0)
+                     .toString(),
+                 QStringLiteral("sein-eigenes"));
     }
 
     // A withdrawn code is refused by the trainer until "Rückgängig" brings it back;
