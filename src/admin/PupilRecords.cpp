@@ -82,6 +82,37 @@ PupilRowCounts PupilRecords::count(const AccountInfo& pupil)
     return n;
 }
 
+StoredPassword PupilRecords::storedPassword(const AccountInfo& pupil)
+{
+    const Rows row = m_db.execRepeatable(
+        QStringLiteral("SELECT usr_password, coalesce(change_pw, false) AS change_pw FROM "
+                       "usr_data WHERE usr_data_id = ?::integer"),
+        {pupil.id});
+    if (row.isEmpty())
+        throw InputRejected(QStringLiteral("Das Konto #%1 gibt es nicht (mehr).").arg(pupil.id));
+    return {pupil.id, row.text(QStringLiteral("usr_password")),
+            row.boolean(QStringLiteral("change_pw"))};
+}
+
+int PupilRecords::restorePasswords(const QList<StoredPassword>& earlier,
+                                   const QList<StoredPassword>& replacing)
+{
+    int restored = 0;
+    Transaction tx(m_db);
+    for (const StoredPassword& before : earlier)
+        for (const StoredPassword& after : replacing)
+            if (after.id == before.id)
+                restored += tx.write(
+                    QStringLiteral("WITH back AS (UPDATE usr_data SET usr_password = ?::text, "
+                                   "change_pw = ?::boolean WHERE usr_data_id = ?::integer AND "
+                                   "usr_password = ?::text AND %1 RETURNING 1) "
+                                   "SELECT count(*)::integer AS id FROM back")
+                        .arg(Transaction::guard()),
+                    {before.hash, before.awaitingSetUp, before.id, after.hash});
+    tx.commit();
+    return restored;
+}
+
 AccountInfo PupilRecords::moveToClass(const AccountInfo& pupil, const QString& className)
 {
     const QString name = className.trimmed();

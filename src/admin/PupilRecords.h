@@ -31,6 +31,15 @@ struct DormantClass
     int logins = 0;
 };
 
+// A pupil's password as stored (a hash, never the password), to give it back after a
+// new one was set by mistake.
+struct StoredPassword
+{
+    int id = 0;
+    QString hash;
+    bool awaitingSetUp = false;
+};
+
 // Single pupils cared for, and their data on request, without SQL elsewhere: a move
 // to another class, a corrected name, everything stored about the pupil as one readable
 // page (for a request under the data-protection law), deleting the pupil with all
@@ -42,6 +51,13 @@ public:
     explicit PupilRecords(Database& db) : m_db(db) {}
 
     PupilRowCounts count(const AccountInfo& pupil);
+
+    StoredPassword storedPassword(const AccountInfo& pupil);
+    // Puts the earlier password back where the account still has the one that
+    // replaced it (a pupil who has since chosen their own keeps it). Returns how many
+    // accounts got theirs back.
+    int restorePasswords(const QList<StoredPassword>& earlier,
+                         const QList<StoredPassword>& replacing);
 
     // Refuses a class name that cannot be one; returns the account as it is now.
     AccountInfo moveToClass(const AccountInfo& pupil, const QString& className);

@@ -10,8 +10,8 @@ class Database;
 
 // The desk's own changes while it is open, newest last, each with what takes it back
 // where that is possible (a withdrawal by a restore, a deactivation by activating the
-// same accounts, a class move by the move back). A new password or a new account has
-// no way back: the card is printed.
+// same accounts, a class move by the move back, new passwords by the earlier ones). New
+// accounts and a deleted pupil have no way back.
 class ChangeHistory : public QObject
 {
     Q_OBJECT

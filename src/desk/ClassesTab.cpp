@@ -382,6 +382,9 @@ void ClassesTab::resetPasswords()
         QStringList done;
         QList<PupilAccount> cards;
         QString failure;
+        // The passwords before and after, for "Rückgängig".
+        QList<StoredPassword> earlier;
+        QList<StoredPassword> replacing;
     };
     auto outcome = std::make_shared<Outcome>();
     const DeskLogin login = m_login;
@@ -401,7 +404,10 @@ void ClassesTab::resetPasswords()
                 printed.pupil.className = a.className;
                 printed.userName = a.userName;
                 try {
+                    const StoredPassword before = PupilRecords(*db).storedPassword(a);
                     printed.password = DeskActions::resetPassword(*db, a, folder, &card);
+                    outcome->earlier << before;
+                    outcome->replacing << PupilRecords(*db).storedPassword(a);
                 } catch (const DbCommitUnknownError& e) {
                     // Perhaps stored: the card, if written, is the only copy of the password.
                     if (!card.isEmpty())
@@ -438,10 +444,17 @@ void ClassesTab::resetPasswords()
                            .arg(outcome->done.join(QStringLiteral(", ")),
                                 QDir::toNativeSeparators(folder));
             }
-            if (!outcome->done.isEmpty())
-                m_history.add(QStringLiteral("Neues Passwort für %1 (nicht rückgängig zu machen: "
-                                             "die Karten sind geschrieben)")
-                                  .arg(outcome->done.join(QStringLiteral(", "))));
+            if (!outcome->done.isEmpty()) {
+                // Taking it back gives each account its earlier password, unless the pupil
+                // has chosen a new one since; the new cards are then worthless.
+                const QList<StoredPassword> earlier = outcome->earlier;
+                const QList<StoredPassword> replacing = outcome->replacing;
+                m_history.add(QStringLiteral("Neues Passwort für %1")
+                                  .arg(outcome->done.join(QStringLiteral(", "))),
+                              [earlier, replacing](Database& db) {
+                                  PupilRecords(db).restorePasswords(earlier, replacing);
+                              });
+            }
             m_careMessage->setText(text);
             afterCards(outcome->files, outcome->cards);
             showClass(m_classes->currentText());
@@ -800,6 +813,10 @@ void ClassesTab::createAccounts()
     if (m_pupils.isEmpty())
         return;
     const QString folder = m_cardFolder->text().trimmed();
+    if (DeskUi::ask(this, Questions::createAccounts(m_pupils, folder)) != DeskUi::Answer::Yes) {
+        showMessage(QStringLiteral("Nichts angelegt."), false);
+        return;
+    }
     auto made = std::make_shared<QList<PupilAccount>>();
     auto files = std::make_shared<QStringList>();
     const DeskLogin login = m_login;

@@ -42,7 +42,8 @@ Question resetPasswords(const QList<AccountInfo>& accounts)
         if (!fresh.isEmpty())
             q.alternative = QStringLiteral("Nur die %1 nicht eingerichteten").arg(fresh.size());
     }
-    lines << QStringLiteral("Das kann nicht rückgängig gemacht werden.");
+    lines << QStringLiteral("„Rückgängig“ gibt jedem Konto sein bisheriges Passwort zurück, "
+                            "solange dort noch kein eigenes neues gewählt wurde.");
     q.text = lines.join(u'\n');
     return q;
 }
@@ -84,6 +85,30 @@ Question withdraw(const ExerciseSummary& exercise)
                  .arg(exercise.code, exercise.title.isEmpty()
                                          ? QString()
                                          : QStringLiteral(" („%1“)").arg(exercise.title));
+    return q;
+}
+
+Question createAccounts(const QList<Pupil>& pupils, const QString& folder)
+{
+    QStringList classes;
+    QStringList names;
+    for (const Pupil& p : pupils) {
+        if (!classes.contains(p.className))
+            classes << p.className;
+        if (names.size() < 12)
+            names << QStringLiteral("%1 %2").arg(p.firstName, p.lastName).simplified();
+    }
+    QString shown = names.join(QStringLiteral(", "));
+    if (pupils.size() > names.size())
+        shown += QStringLiteral(" und %1 weitere").arg(pupils.size() - names.size());
+    Question q;
+    q.title = QStringLiteral("Konten anlegen");
+    q.yes = QStringLiteral("Konten anlegen");
+    q.text = QStringLiteral("Für %1 Schülerinnen und Schüler der Klasse %2 Konten anlegen "
+                            "(wer schon eines hat, wird übersprungen): %3.\nDie Zugangskarten "
+                            "kommen in %4.")
+                 .arg(pupils.size())
+                 .arg(classes.join(QStringLiteral(", ")), shown, folder);
     return q;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "admin/AccountCare.h"
+#include "admin/ClassList.h"
 #include "admin/ExerciseCatalogue.h"
 #include "admin/PupilRecords.h"
 
@@ -30,6 +31,8 @@ Question resetPasswords(const QList<AccountInfo>& accounts);
 Question setActive(const QList<AccountInfo>& accounts, bool active);
 Question moveClass(const QString& from, const QString& to, int accounts);
 Question withdraw(const ExerciseSummary& exercise);
+// New accounts for the pupils of a class list, their cards kept in folder.
+Question createAccounts(const QList<Pupil>& pupils, const QString& folder);
 // Deleting one pupil with every row stored about them.
 Question deletePupil(const AccountInfo& pupil, const PupilRowCounts& rows);
 // Taking back an earlier change of the desk (its description).

@@ -16,6 +16,7 @@
 #include "desk/DeskWindow.h"
 #include "desk/ExercisesTab.h"
 #include "desk/ImportDialog.h"
+#include "desk/ListImport.h"
 #include "desk/ReportsTab.h"
 #include "exercise/ExerciseStore.h"
 #include "passwords/Passwords.h"
@@ -346,6 +347,85 @@ private slots:
         QVERIFY(!words->item(2, 0) || words->item(2, 0)->text().isEmpty());
     }
 
+    // A list file reads as the teacher chooses: the tool's encoding and separator by
+    // default, others when set; a header line names the columns, and fields without a
+    // name are left out rather than put in a column by their place.
+    void listFileReadsAsChosen_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QChar>("separator");
+        QTest::addColumn<int>("header"); // ListImport::Header
+        QTest::addColumn<QString>("firstRow");
+        QTest::addColumn<QList<int>>("unmapped");
+        QTest::addColumn<bool>("converted");
+        QTest::newRow("Windows-1252 with columns of the textbook")
+            << QByteArray("Seite;Deutsch;Englisch;Davor Englisch\n12;K\xfc"
+                          "che;kitchen;the\n12;Stra\xdf"
+                          "e;street;a long\n")
+            << QChar() << int(ListImport::Header::Automatic) << "Küche|kitchen||the||"
+            << QList<int>{0} << true;
+        QTest::newRow("no header: two fields are sure, the third waits")
+            << QByteArray("Haus;house;the red\nHund;dog;a\n") << QChar()
+            << int(ListImport::Header::Automatic) << "Haus|house||||" << QList<int>{2} << false;
+        QTest::newRow("a first line that is no header, declared")
+            << QByteArray("Wörter;Vokabeln\nHaus;house\n") << QChar()
+            << int(ListImport::Header::Yes) << "Haus|house||||" << QList<int>{} << false;
+        QTest::newRow("tab chosen: a comma stays inside its field")
+            << QByteArray("Deutsch,Englisch\nja\tyes\tsay, please\n") << QChar(u'\t')
+            << int(ListImport::Header::Yes) << "ja|yes||||" << QList<int>{2} << false;
+    }
+    void listFileReadsAsChosen()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QChar, separator);
+        QFETCH(int, header);
+        QFETCH(QString, firstRow);
+        QFETCH(QList<int>, unmapped);
+        QFETCH(bool, converted);
+        ListImport list = ListImport::fromBytes(bytes);
+        list.setSeparator(separator);
+        list.setHeader(ListImport::Header(header));
+        QVERIFY2(list.readProblem().isEmpty(), qPrintable(list.readProblem()));
+        QCOMPARE(list.wordRow(0).mid(0, 6).join(u'|'), firstRow);
+        QCOMPARE(list.unmappedFields(), unmapped);
+        QCOMPARE(!list.notice().isEmpty(), converted);
+        const ListImport::Checked checked = list.check();
+        QVERIFY2(checked.problems.isEmpty(),
+                 qPrintable(checked.problems.general.join(u'\n') +
+                            QStringList(checked.problems.byLine.value(1)).join(u'\n')));
+        QCOMPARE(checked.parts.size(), 1);
+    }
+
+    // Tab leaves the word table, from a cell being typed in too, keeping what was typed;
+    // Ctrl+Tab moves on to the next cell.
+    void tabLeavesTheWordTable()
+    {
+        m_window->tabs()->setCurrentIndex(0);
+        QApplication::setActiveWindow(m_window.get());
+        ExercisesTab* tab = m_window->exercises();
+        tab->startNew();
+        QTableWidget* table = tab->wordTable();
+        table->setFocus();
+        table->setCurrentCell(0, 0);
+        table->setItem(0, 0, new QTableWidgetItem);
+        table->editItem(table->item(0, 0));
+        QWidget* editor = QApplication::focusWidget();
+        QVERIFY(editor && table->isAncestorOf(editor));
+        QTest::keyClicks(editor, QStringLiteral("Maus"));
+        QTest::keyClick(editor, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(table->currentColumn(), 1);
+        editor = QApplication::focusWidget();
+        QVERIFY(editor && table->isAncestorOf(editor));
+        QTest::keyClicks(editor, QStringLiteral("mouse"));
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        QVERIFY2(now && now != table && !table->isAncestorOf(now),
+                 qPrintable(now ? now->objectName() : QStringLiteral("nothing")));
+        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("Maus"));
+        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("mouse"));
+        tab->startNew();
+    }
+
     // A list of more than ten words becomes several exercises with one click.
     void longListIsSplit()
     {
@@ -447,7 +527,18 @@ private slots:
         // Without a class column the file's name is the class.
         QCOMPARE(tab->previewView()->model()->index(0, 3).data().toString(), QStringLiteral("7b"));
 
-        clickAndWait(*m_window, button(tab, QStringLiteral("Konten anlegen")));
+        {
+            Answer no(QStringLiteral("Nein"));
+            clickAndWait(*m_window, button(tab, QStringLiteral("Konten anlegen")));
+            QVERIFY2(no.asked.contains(QStringLiteral("3 Schülerinnen und Schüler der Klasse 7b")),
+                     qPrintable(no.asked));
+            QCOMPARE(count(QStringLiteral("SELECT count(*) FROM usr_data")), 0);
+        }
+        {
+            Answer yes(QStringLiteral("Konten anlegen"));
+            clickAndWait(*m_window, button(tab, QStringLiteral("Konten anlegen")));
+            QVERIFY(yes.answered);
+        }
         QCOMPARE(tab->cardFiles().size(), 1);
         Rows made = m_fx->db().query(QStringLiteral(
             "SELECT usr_username, change_pw, active FROM usr_data ORDER BY usr_data_id"));
@@ -690,6 +781,38 @@ private slots:
             tab->findChild<QLabel*>(QStringLiteral("Meldung zu den Konten"))->text();
         QCOMPARE(after.at(0), before.at(0)); // Jürgen keeps his own
         QVERIFY2(after.at(1) != before.at(1), qPrintable(said));
+
+        // Rückgängig gives the earlier password back, but never over one the pupil has
+        // chosen since.
+        const auto undo = [this] {
+            Answer yes(QStringLiteral("Rückgängig machen"));
+            m_window->undoLast();
+            QVERIFY(waitIdle(*m_window));
+            QVERIFY(yes.answered);
+        };
+        undo();
+        QCOMPARE(m_fx->db().query(passwords).valueAt(0).toString().split(u'\n'), before);
+        tab->refresh(QStringLiteral("7b"));
+        QVERIFY(waitIdle(*m_window));
+        tab->selectPupils({m_fx->db()
+                               .query(QStringLiteral("SELECT usr_username FROM usr_data WHERE "
+                                                     "usr_firstname = 'Mehmet Ali'"))
+                               .valueAt(0)
+                               .toString()});
+        {
+            Answer yes(QStringLiteral("Passwort neu setzen"));
+            clickAndWait(*m_window, button(tab, QStringLiteral("Passwort neu setzen")));
+            QVERIFY(yes.answered);
+        }
+        m_fx->db().run(QStringLiteral("UPDATE usr_data SET usr_password = 'sein-eigenes', "
+                                      "change_pw = false WHERE usr_firstname = 'Mehmet Ali'"));
+        undo();
+        QCOMPARE(m_fx->db()
+                     .query(QStringLiteral("SELECT usr_password FROM usr_data WHERE "
+                                           "usr_firstname = 'Mehmet Ali'"))
+                     .valueAt(0)
+                     .toString(),
+                 QStringLiteral("sein-eigenes"));
     }
 
     // A withdrawn code is refused by the trainer until "Rückgängig" brings it back;
