@@ -108,7 +108,12 @@ SessionStart::Outcome SessionStart::open()
 void SessionStart::closeDeadRun()
 {
     LoginNote own(m_localData, m_run);
-    for (const LoginNote::Found& dead : own.deadRuns()) {
+    QList<LoginNote::Found> ended = own.deadRuns();
+    // A row of this very run that its logout could not close (its claims were
+    // withdrawn) ends with this new login too.
+    if (const std::optional<LoginNote::Entry> mine = own.read())
+        ended.append({*mine, own.path()});
+    for (const LoginNote::Found& dead : ended) {
         // The dead run's row is closed as its own pupil: by this login when it is the
         // same pupil's, else with the run's own claim, which reaches that row alone.
         const bool ownPupil = dead.entry.usrDataId == m_session.usr_data_id;

@@ -7,9 +7,9 @@
 
 namespace {
 
-// A record with a claim of its own can go under it; one without waits for a login
-// of its own pupil (the one value bound).
-const char* const SendableNow = "WHERE (claim <> '' OR usr_data_id = ?)";
+// A record whose claim the server turned away waits for a login of its own pupil
+// (the one value bound); every other one can go.
+const char* const SendableNow = "WHERE (claim <> 'login' OR usr_data_id = ?)";
 
 const char* const RecordColumns = "seq, kind, receipt, attempt, usr_login_id, usr_data_id, "
                                   "exercise_id, at, edit_words, words_wrong, word_id, stage, "
@@ -241,7 +241,8 @@ void Outbox::sendAll(const QList<PracticeRecord>& batch, const Sender& send,
             result.unreachable = true;
             return;
         }
-        if (isClaimRefusal(e) && !batch.constFirst().claim.isEmpty()) {
+        if (isClaimRefusal(e) && !batch.constFirst().claim.isEmpty() &&
+            batch.constFirst().claim != Outbox::AwaitsLogin) {
             waitForLogin(batch.constFirst().claim);
             return;
         }
@@ -284,7 +285,7 @@ void Outbox::sendOne(const PracticeRecord& r, qint64 known, const Sender& send, 
             result.unreachable = true;
             return;
         }
-        if (isClaimRefusal(e) && !r.claim.isEmpty()) {
+        if (isClaimRefusal(e) && !r.claim.isEmpty() && r.claim != AwaitsLogin) {
             waitForLogin(r.claim);
             return;
         }
@@ -315,7 +316,7 @@ void Outbox::sendOne(const PracticeRecord& r, qint64 known, const Sender& send, 
 void Outbox::waitForLogin(const QByteArray& claim)
 {
     std::lock_guard guard(m_lock);
-    Statement drop(*this, "UPDATE record SET claim = '' WHERE claim = ?");
+    Statement drop(*this, "UPDATE record SET claim = 'login' WHERE claim = ?");
     drop.bind(1, claim).step();
 }
 

@@ -156,9 +156,11 @@ public:
     // queue in one transaction.
     Replay replay(const Sender& send, const BatchSender& sendBatch = {});
 
-    // The pupil whose login is current (0: none). A record whose claim the server
-    // turned away (ended, or a new password since) loses it and waits for a login of
-    // its own pupil; the replay then sends it under that login's claim.
+    // The claim of a record whose own claim the server turned away (ended, or a new
+    // password since): it waits for a login of its own pupil and goes under that
+    // login's claim.
+    static inline const QByteArray AwaitsLogin = QByteArrayLiteral("login");
+    // The pupil whose login is current (0: none), for the records that await it.
     void setCurrentPupil(int usrDataId);
     // Whether the replay would find a record to send now.
     bool hasSendable() const;

@@ -18,7 +18,7 @@ qint64 send(Database& db, const PracticeRecord& r, qint64 progressId)
 {
     // A record of an older release has no claim of its own and goes under the current
     // login's; before anyone has logged in it waits, as it would for the server.
-    if (r.claim.isEmpty() && db.claim().isEmpty())
+    if ((r.claim.isEmpty() || r.claim == Outbox::AwaitsLogin) && db.claim().isEmpty())
         throw DbConnectionError(
             QStringLiteral("Ein älterer Übungseintrag wartet auf die nächste Anmeldung"));
     return sendUnderClaim(db, r.claim, [&]() -> qint64 {
@@ -43,7 +43,7 @@ qint64 send(Database& db, const PracticeRecord& r, qint64 progressId)
 void sendRun(Database& db, const QList<PracticeRecord>& run)
 {
     const PracticeRecord& first = run.constFirst();
-    if (first.claim.isEmpty() && db.claim().isEmpty())
+    if ((first.claim.isEmpty() || first.claim == Outbox::AwaitsLogin) && db.claim().isEmpty())
         throw DbConnectionError(
             QStringLiteral("Ein älterer Übungseintrag wartet auf die nächste Anmeldung"));
     QList<ExerciseStore::WrongAnswerRow> rows;
@@ -354,9 +354,10 @@ void PracticeRecords::runInBackground(bool byTimer)
         m_db.params(),
         [this, claim = m_db.claim()](Database& db) {
             db.setClaim(claim);
-            // One try per replay: a fault waits for the replay's own pauses, which
-            // grow, rather than for a stream of tries within the statement's deadline.
-            const FaultsToCaller once(db);
+            // A refusing server gets one try per replay and the replay's own pauses,
+            // which grow, rather than a stream of tries within the deadline; a lost
+            // link is sought again at once, as in a failover.
+            const FaultsToCaller once(db, FaultsToCaller::Links::WaitedOut);
             return replayOn(db);
         },
         [this, byTimer](const Outcome& outcome) {
@@ -378,6 +379,13 @@ void PracticeRecords::settle(const Outcome& outcome, bool byTimer)
     // its own waits there (this may run nested in that wait).
     if (!m_away && !outcome.outboxFailed && !m_flushing && !m_db.isBusy())
         reportRefusals();
+    if (m_away && outcome.sent > 0) {
+        // The server took records before the fault: it is there, and the rest go on
+        // at once.
+        m_pauseMs = RetryIntervalMs;
+        QTimer::singleShot(0, this, [this] { runInBackground(false); });
+        return;
+    }
     if (m_away) {
         // Each try the timer makes in vain doubles the pause; one a record starts
         // keeps it.

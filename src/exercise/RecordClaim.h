@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exercise/Outbox.h"
 #include "store/Database.h"
 
 #include <QByteArray>
@@ -12,7 +13,7 @@
 // none and goes under the connection's own.
 template <typename Send> auto sendUnderClaim(Database& db, const QByteArray& claim, Send&& send)
 {
-    if (claim.isEmpty())
+    if (claim.isEmpty() || claim == Outbox::AwaitsLogin)
         return std::forward<Send>(send)();
     const ClaimScope scope(db, claim);
     return std::forward<Send>(send)();

@@ -238,7 +238,7 @@ Rows Database::run(const SqlStatement& s, Repeat repeat)
             } catch (const DbConnectionError&) {
                 // A server that went away is waited for: a restart or a failover takes
                 // seconds. One that could not be reached from the start is reported at once.
-                if (!linkLost || !m_waitOutFaults || !pauseBeforeRetry())
+                if (!linkLost || !m_waitOutLinks || !pauseBeforeRetry())
                     throw;
                 continue;
             }
@@ -310,7 +310,7 @@ Rows Database::run(const SqlStatement& s, Repeat repeat)
                 // server that takes writes.
                 if (result.sqlState == "25006")
                     drop();
-                if (m_waitOutFaults && pauseBeforeRetry())
+                if (m_waitOutRefusals && pauseBeforeRetry())
                     continue;
             }
             m_lastConstraint = result.constraint;
@@ -357,7 +357,7 @@ Rows Database::run(const SqlStatement& s, Repeat repeat)
             if (result.mayHaveArrived && repeat != Repeat::Always)
                 throw DbConnectionError(LinkLostText, QByteArrayLiteral("08006"));
             linkLost = true;
-            if (!m_waitOutFaults || !pauseBeforeRetry())
+            if (!m_waitOutLinks || !pauseBeforeRetry())
                 throw DbConnectionError(LinkLostText, QByteArrayLiteral("08006"));
             break;
         }

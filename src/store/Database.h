@@ -70,11 +70,16 @@ public:
 
     QString connectionName() const { return m_name; }
 
-    // Whether a passing fault (a lost link, a refusal that passes by itself) is waited
-    // out within the statement's deadline (the default), or handed to the caller at
-    // once, for a caller that has a better place to wait (FaultsToCaller).
-    void setWaitOutFaults(bool wait) { m_waitOutFaults = wait; }
-    bool waitsOutFaults() const { return m_waitOutFaults; }
+    // Whether a passing fault is waited out within the statement's deadline (the
+    // default), or handed to the caller at once, for a caller that has a better place
+    // to wait (FaultsToCaller): a refusal that passes by itself, and a lost link.
+    void setWaitOutFaults(bool refusals, bool links)
+    {
+        m_waitOutRefusals = refusals;
+        m_waitOutLinks = links;
+    }
+    bool waitsOutRefusals() const { return m_waitOutRefusals; }
+    bool waitsOutLinks() const { return m_waitOutLinks; }
 
     // True while a statement waits for its answer. Timers still fire during that wait
     // (the window paints); work they start must not use the connection meanwhile.
@@ -109,7 +114,8 @@ private:
     // The server has said that it ends the session.
     bool m_serverEnding = false;
     bool m_pruneDue = true;
-    bool m_waitOutFaults = true;
+    bool m_waitOutRefusals = true;
+    bool m_waitOutLinks = true;
     QByteArray m_claim;
     // The settings in force in the open explicit transaction.
     Settings m_transactionSettings;
@@ -128,17 +134,24 @@ private:
 class FaultsToCaller
 {
 public:
-    explicit FaultsToCaller(Database& db) : m_db(db), m_before(db.waitsOutFaults())
+    enum class Links
     {
-        m_db.setWaitOutFaults(false);
+        ToCaller,
+        WaitedOut // a new connection is still sought within the deadline
+    };
+    explicit FaultsToCaller(Database& db, Links links = Links::ToCaller)
+        : m_db(db), m_refusals(db.waitsOutRefusals()), m_links(db.waitsOutLinks())
+    {
+        m_db.setWaitOutFaults(false, links == Links::WaitedOut && m_links);
     }
-    ~FaultsToCaller() { m_db.setWaitOutFaults(m_before); }
+    ~FaultsToCaller() { m_db.setWaitOutFaults(m_refusals, m_links); }
     FaultsToCaller(const FaultsToCaller&) = delete;
     FaultsToCaller& operator=(const FaultsToCaller&) = delete;
 
 private:
     Database& m_db;
-    bool m_before;
+    bool m_refusals;
+    bool m_links;
 };
 
 // Sets a claim on the connection for a block and gives back the one before at its end.

@@ -162,7 +162,6 @@ private slots:
         const QList<std::pair<const char*, const char*>> forGood{
             {"23505", "unique violation"},
             {"22001", "value too long"},
-            {"42501", "no permission"},
         };
         for (const bool outbox : {true, false}) {
             const char* where = outbox ? "outbox" : "memory";
@@ -171,6 +170,39 @@ private slots:
             for (const auto& [state, name] : forGood)
                 QTest::addRow("%s %s (%s)", where, state, name) << state << false << outbox;
         }
+    }
+
+    // A refusal of the rights (a claim the server turned away, or a moment without a
+    // grant) sets nothing aside: the records wait for the pupil's next login and go
+    // under its claim, each once.
+    void aRefusalOfTheRightsWaitsForTheNextLogin_data()
+    {
+        QTest::addColumn<bool>("withOutbox");
+        QTest::newRow("outbox") << true;
+        QTest::newRow("memory") << false;
+    }
+
+    void aRefusalOfTheRightsWaitsForTheNextLogin()
+    {
+        QFETCH(bool, withOutbox);
+        openRecords(withOutbox);
+        m_db->refuse(QStringLiteral("INSERT"), QStringLiteral("usr_running_login"),
+                     QStringLiteral("42501"));
+        practise();
+        QTest::qWait(200);
+        m_db->allowAgain(QStringLiteral("usr_running_login"));
+        m_records->flush();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_records->hasSendable(), 5000);
+        QCOMPARE(wrongAnswers(), QStringList());
+
+        m_records->pupilLoggedIn(7);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_records->hasPending(), 5000);
+        verifyCompleteAttempts(1);
+        QCOMPARE(refusalLogRows(), 0);
+        // What only memory held meanwhile the pupil heard of once, as of any record
+        // that did not reach the server.
+        const QStringList expected = withOutbox ? QStringList() : QStringList{ResultProblem};
+        QCOMPARE(m_messages->texts(), expected);
     }
 
     void refusalsAreSortedBySqlState()

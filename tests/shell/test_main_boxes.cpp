@@ -166,18 +166,44 @@ private slots:
         QCOMPARE(ui->ABtnInfo->isVisible(), press);
     }
 
-    // The teacher resets the pupil's password while the pupil is logged in: the
-    // login's claim is withdrawn. The next statement says so in German and opens the
-    // login box again; the run's logout is recorded all the same, and the new
-    // password logs in.
-    void aWithdrawnLoginReturnsToTheLoginBox()
+    // The login's claim is turned away: its school day has ended, or a teacher reset
+    // the password meanwhile. The next statement says so in German and opens the
+    // login box again. After the day's end the run's own claim still records the
+    // logout; after a reset that one is withdrawn too, and the next login of the
+    // pupil closes the row. Either way the pupil logs in again.
+    void anEndedLoginReturnsToTheLoginBox_data()
     {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("the school day ended") << false;
+        QTest::newRow("a teacher reset the password") << true;
+    }
+
+    void anEndedLoginReturnsToTheLoginBox()
+    {
+        QFETCH(bool, reset);
         logIn(QStringLiteral("lena"), QStringLiteral("Sonne7"));
         QVERIFY(ui->grpBoxCode->isVisible());
         const int run = main().ctx.session.usr_login_id;
         QVERIFY(run > 0);
-        m_db->run(
-            QStringLiteral("UPDATE usr_data SET usr_password = 'Mond3' WHERE usr_data_id = 2"));
+        if (reset) {
+            m_db->run(
+                QStringLiteral("UPDATE usr_data SET usr_password = 'Mond3' WHERE usr_data_id = 2"));
+        } else {
+            const QByteArray ended =
+                m_db->query(QStringLiteral("SELECT lt_sign_claim('f', 2, 0, now() - interval "
+                                           "'1 minute') AS c"))
+                    .text(QStringLiteral("c"))
+                    .toLatin1();
+            main().ctx.session.claim = ended;
+            main().ctx.ZConn.setClaim(ended);
+        }
+        const auto closed = [&] {
+            return !m_db->query(QStringLiteral("SELECT logout_time FROM usr_login_history "
+                                               "WHERE usr_login_id = ?"),
+                                {run})
+                        .text(QStringLiteral("logout_time"))
+                        .isEmpty();
+        };
 
         ui->txtCode->setText(QStringLiteral("7K3QD"));
         QTest::mouseClick(ui->bBtnStart, Qt::LeftButton);
@@ -187,16 +213,13 @@ private slots:
         QVERIFY(ui->grpBoxLogin->isEnabled());
         QVERIFY(!ui->grpBoxCode->isVisible());
         QVERIFY(!main().ctx.session.boolLoginSuccess);
-        QVERIFY(!m_db->query(QStringLiteral("SELECT logout_time FROM usr_login_history "
-                                            "WHERE usr_login_id = ?"),
-                             {run})
-                     .text(QStringLiteral("logout_time"))
-                     .isEmpty());
+        QCOMPARE(closed(), !reset);
 
         m_messages->clear();
-        logIn(QStringLiteral("lena"), QStringLiteral("Mond3"));
+        logIn(QStringLiteral("lena"), reset ? QStringLiteral("Mond3") : QStringLiteral("Sonne7"));
         QCOMPARE(m_messages->texts(), QStringList());
         QVERIFY(ui->grpBoxCode->isVisible());
+        QVERIFY(closed());
     }
 
     // The info button opens the contact box after the demonstration button.
