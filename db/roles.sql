@@ -295,7 +295,7 @@ $fn$;
 
 -- The pupil and the login (0 for a claim of kind f) of this statement's claim.
 -- Raises insufficient_privilege (42501) for a missing, malformed or forged claim,
--- and invalid_authorization_specification (28000) for one that has ended or was
+-- and SQLSTATE 28000 (the login is no longer valid) for one that has ended or was
 -- withdrawn: the program then asks the pupil to log in again.
 CREATE OR REPLACE FUNCTION lt_claim_scope(OUT pupil integer, OUT login integer)
     LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public, pg_temp
@@ -325,14 +325,14 @@ BEGIN
     END IF;
     IF to_timestamp(parts[6]::bigint) <= now() THEN
         RAISE EXCEPTION 'Die Anmeldung ist abgelaufen'
-            USING ERRCODE = 'invalid_authorization_specification';
+            USING ERRCODE = '28000';
     END IF;
     -- An id without an account row counts as generation 0: the teachers' tools
     -- issue claims for such ids, and the row rules admit only that id's own rows.
     IF coalesce((SELECT u.claim_generation FROM usr_data u
                  WHERE u.usr_data_id = parts[3]::integer), 0) <> parts[5]::integer THEN
         RAISE EXCEPTION 'Die Anmeldung gilt nicht mehr'
-            USING ERRCODE = 'invalid_authorization_specification';
+            USING ERRCODE = '28000';
     END IF;
     pupil := parts[3]::integer;
     login := parts[4]::integer;
@@ -450,7 +450,7 @@ BEGIN
     RETURNING a.checked_in, a.outcome, a.usr_data_id INTO answer;
     IF NOT FOUND OR pg_xact_status(answer.checked_in) IS DISTINCT FROM 'committed' THEN
         RAISE EXCEPTION 'Die Passwortprüfung ist nicht abgeschlossen'
-            USING ERRCODE = 'invalid_authorization_specification';
+            USING ERRCODE = '28000';
     END IF;
     IF answer.outcome <> 'admitted' THEN
         RETURN QUERY SELECT answer.outcome, NULL::integer, NULL::text, NULL::text,
