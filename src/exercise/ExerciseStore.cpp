@@ -2,6 +2,7 @@
 
 #include "store/Database.h"
 #include "store/DbError.h"
+#include "store/Receipts.h"
 
 #include <limits>
 
@@ -130,43 +131,25 @@ int ExerciseStore::insertWrongAnswers(int usrLoginId, int usrDataId, int exercis
 {
     if (answers.isEmpty())
         return 0;
-    // One round trip for the whole run, each row with its receipt (as insertOnce writes
-    // one row). A receipt already stored means an earlier send of that row arrived:
-    // the row is not written again, and so the statement as a whole may be sent again.
-    QString rows;
+    // One round trip for the whole run, each row with its receipt, as insertOnce
+    // writes one row; the client needs no right to choose keys itself.
     QVariantList values;
     values.reserve(answers.size() * 5 + 3);
     for (qsizetype i = 0; i < answers.size(); ++i) {
         const WrongAnswerRow& a = answers[i];
         if (a.receipt.isNull())
             throw DbError(QStringLiteral("Eine Fehleingabe hat keine Quittung"));
-        rows += i == 0 ? QStringLiteral("(?::uuid, ?::integer, ?::integer, ?::text, ?::integer)")
-                       : QStringLiteral(", (?::uuid, ?::integer, ?::integer, ?::text, ?::integer)");
         values << a.receipt << a.wordId << a.stage << a.input << int(i);
     }
     values << usrLoginId << exerciseId << usrDataId;
-    // The new rows take their keys from the identity column in list order, so the
-    // n-th new key belongs to the n-th new answer; the client needs no right to
-    // choose keys itself.
     const Rows written = m_db.execRepeatable(
-        QStringLiteral("WITH lt_input (receipt, word_id, stage, typed, ord) AS (VALUES ") + rows +
-            QStringLiteral("), "
-                           "lt_new AS MATERIALIZED (SELECT i.* FROM lt_input i WHERE NOT EXISTS "
-                           "  (SELECT 1 FROM write_receipt w WHERE w.receipt = i.receipt)), "
-                           "lt_row AS (INSERT INTO usr_running_login (usr_login_id, "
-                           "  word_exercise_id, exercise_level, type_exercise_id, usr_input, "
-                           "  usr_data_id) "
-                           "  SELECT ?, n.word_id, n.stage, ?, n.typed, ? FROM lt_new n "
-                           "  ORDER BY n.ord RETURNING usr_running_login_id), "
-                           "lt_receipt AS (INSERT INTO write_receipt (receipt, row_id) "
-                           "  SELECT n.receipt, r.id "
-                           "  FROM (SELECT receipt, row_number() OVER (ORDER BY ord) AS rn "
-                           "        FROM lt_new) n "
-                           "  JOIN (SELECT usr_running_login_id AS id, "
-                           "        row_number() OVER (ORDER BY usr_running_login_id) AS rn "
-                           "        FROM lt_row) r USING (rn) "
-                           "  RETURNING 1) "
-                           "SELECT count(*) AS written FROM lt_receipt"),
+        Receipts::batchWithReceipts(
+            QStringLiteral("word_id, stage, typed"),
+            QStringLiteral("?::integer, ?::integer, ?::text"), answers.size(),
+            QStringLiteral("INSERT INTO usr_running_login (usr_login_id, word_exercise_id, "
+                           "exercise_level, type_exercise_id, usr_input, usr_data_id) "
+                           "SELECT ?, n.word_id, n.stage, ?, n.typed, ? FROM lt_new n "
+                           "ORDER BY n.ord RETURNING usr_running_login_id")),
         values);
     return written.integer(QStringLiteral("written"));
 }

@@ -98,9 +98,12 @@ void RecordSender::flush()
     m_inPlace = true;
     RecordQueue::Outcome outcome;
     {
-        // The program's connection never waits out a passing fault for a record: the
-        // record waits in its queue for the send aside, with its pauses, instead.
-        const FaultsToCaller once(m_db);
+        // The program's connection never waits out a passing refusal for a record: the
+        // record waits in its queue for the send aside, with its pauses, instead. A
+        // lost link is sought again at once for records that only this run's memory
+        // holds, and handed aside for those the file keeps.
+        const FaultsToCaller once(m_db, m_queue.file() ? FaultsToCaller::Links::ToCaller
+                                                       : FaultsToCaller::Links::WaitedOut);
         outcome = sendOn(m_db);
     }
     m_inPlace = false;

@@ -11,11 +11,12 @@ class ReplayThread;
 // Decides when and where the queued records are sent, in order.
 //
 // While the server answers, they go at once on the program's connection, and a
-// passing fault (a lost link, a refusal that passes by itself) is handed back at
-// once rather than waited out there: the records then go on a thread of their own
-// with its own connection, so that the windows never wait for them, at the next
-// record and after pauses that grow from five seconds to two minutes while the
-// server stays away.
+// refusal that passes by itself (a standby, a full disk, a deadlock) is handed back
+// at once rather than waited out there, as is a lost link for records the file
+// keeps: the records then go on a thread of their own with its own connection, so
+// that the windows never wait for them, at the next record and after pauses that
+// grow from five seconds to two minutes while the server stays away. Records that
+// only memory holds get a new link at once, since the pupil hears of them.
 class RecordSender : public QObject
 {
     Q_OBJECT

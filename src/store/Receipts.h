@@ -20,6 +20,17 @@ constexpr int KeepDays = 400;
 // rights, so the program itself needs no right to delete receipts).
 QString withReceipt(const QString& insertSql, bool prune);
 
+// A batch of rows, each with its receipt, in one statement. The input is a VALUES list
+// of rows (receipt, columns..., ord): rowPlaceholders are one row's placeholders
+// after its receipt and before its ordinal, e.g. "?::integer, ?::text". insertSql
+// reads the rows whose receipts are new from lt_new (columns, in ord order) and ends
+// in "RETURNING <key column>"; keys from an identity column come in list order, so
+// the n-th new key belongs to the n-th new row. A receipt stored already means an
+// earlier send of that row arrived: the row is not written again, so the statement
+// as a whole may be sent again. The statement's one row says how many were written.
+QString batchWithReceipts(const QString& columns, const QString& rowPlaceholders, qsizetype rows,
+                          const QString& insertSql);
+
 // Reads the key that an earlier send of the receipt (its one value) wrote.
 QString earlierKeySql();
 

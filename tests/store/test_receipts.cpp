@@ -24,7 +24,7 @@ private slots:
         QVERIFY(sql.contains(insert));
         // The insert's own values first, the receipt last.
         QCOMPARE(SqlText::numberPlaceholders(sql).placeholders, 3);
-        QVERIFY(SqlText::numberPlaceholders(sql).sql.contains("SELECT $3, lt_row.*"));
+        QVERIFY(SqlText::numberPlaceholders(sql).sql.contains("SELECT $3, row_id FROM lt_row"));
         QCOMPARE(sql.contains(QStringLiteral("lt_prune_receipts()")), prune);
         QVERIFY(sql.endsWith(prune ? QStringLiteral("FROM lt_row, lt_prune")
                                    : QStringLiteral("FROM lt_row")));
