@@ -170,6 +170,42 @@ bool Database::idleLinkAlive()
     return PQstatus(m_conn) == CONNECTION_OK && !m_serverEnding;
 }
 
+struct Database::Try
+{
+    Try(const SqlStatement& statement, Repeat repeat, int timeoutSeconds)
+        : s(statement), repeat(repeat), timeoutSeconds(timeoutSeconds),
+          opens(SqlText::opensTransaction(statement.keyword)),
+          commits(SqlText::commitsTransaction(statement.keyword)),
+          aborts(SqlText::abortsTransaction(statement.keyword)),
+          pauses(FirstPauseMs, LongestPauseMs)
+    {
+    }
+
+    // Waits before the next try; false when the deadline comes first. The last try
+    // comes a little before the deadline rather than not at all.
+    bool pauseBeforeRetry()
+    {
+        const qint64 pauseMs = qMin<qint64>(
+            pauses.next(), deadline.remainingTime() - cancelLeadMs(timeoutSeconds) - LastTryMs);
+        if (pauseMs < 0)
+            return false;
+        idleUntil(QDeadlineTimer(pauseMs));
+        return true;
+    }
+
+    const SqlStatement& s;
+    const Repeat repeat;
+    const int timeoutSeconds;
+    const bool opens;
+    const bool commits;
+    const bool aborts;
+    QDeadlineTimer deadline;
+    Backoff pauses;
+    bool linkLost = false;      // a link of this statement broke: the server is sought again
+    bool inTransaction = false; // as of the current try
+    QByteArray preparedKey;     // the statement's key among the prepared ones
+};
+
 Rows Database::run(const SqlStatement& s, Repeat repeat)
 {
     if (m_busy)
@@ -179,189 +215,222 @@ Rows Database::run(const SqlStatement& s, Repeat repeat)
     BusyFlag busy(m_busy);
     m_lastConstraint.clear();
 
-    const bool opens = SqlText::opensTransaction(s.keyword);
-    const bool commits = SqlText::commitsTransaction(s.keyword);
-    const bool aborts = SqlText::abortsTransaction(s.keyword);
-    if (m_transactionLost) {
-        if (aborts) {
-            m_transactionLost = false;
-            return {}; // the server has rolled back already
-        }
-        if (!opens) {
-            if (commits)
-                m_transactionLost = false;
-            throw DbConnectionError(TransactionLostText, QByteArrayLiteral("08006"));
-        }
-        m_transactionLost = false;
-    }
-
-    const int timeoutSeconds = qMax(1, m_params.timeoutSeconds);
+    Try t(s, repeat, qMax(1, m_params.timeoutSeconds));
+    if (settleLostTransaction(t))
+        return {};
     // A statement that finds no connection gets one first, within the connection's
     // own wait; its deadline starts once it can be sent.
-    if (!m_conn) {
+    if (!m_conn)
         connect(QDeadlineTimer(QDeadlineTimer::Forever));
-    }
-    const QDeadlineTimer deadline(qint64(timeoutSeconds) * 1000);
-    bool linkLost = false;
-    Backoff pauses(FirstPauseMs, LongestPauseMs);
-    // Waits before the next try; false when the deadline comes first. The last try
-    // comes a little before the deadline rather than not at all.
-    auto pauseBeforeRetry = [&] {
-        const qint64 pauseMs = qMin<qint64>(
-            pauses.next(), deadline.remainingTime() - cancelLeadMs(timeoutSeconds) - LastTryMs);
-        if (pauseMs < 0)
-            return false;
-        idleUntil(QDeadlineTimer(pauseMs));
-        return true;
-    };
-    // The transaction this statement belonged to ended with the link.
-    auto transactionGone = [&]() -> Rows {
-        if (commits)
-            throw DbConnectionError(TransactionLostText, QByteArrayLiteral("08006"));
-        if (aborts)
-            return {};
-        m_transactionLost = true;
-        throw DbConnectionError(TransactionLostText, QByteArrayLiteral("08006"));
-    };
+    t.deadline = QDeadlineTimer(qint64(t.timeoutSeconds) * 1000);
 
     for (;;) {
-        if (m_conn && !idleLinkAlive()) {
-            const bool inTransaction = m_inTransaction;
-            drop();
-            if (inTransaction)
-                return transactionGone(); // nothing of it was sent: surely not committed
-            linkLost = true;
-        }
-        if (!m_conn) {
-            try {
-                connect(deadline);
-            } catch (const DbConnectionError&) {
-                // A server that went away is waited for: a restart or a failover takes
-                // seconds. One that could not be reached from the start is reported at once.
-                if (!linkLost || !m_waitOutLinks || !pauseBeforeRetry())
-                    throw;
-                continue;
-            }
-        }
-
-        const bool inTransaction = m_inTransaction;
-        AttemptPlan plan;
-        QByteArray key;
-        if (!m_params.unnamedStatements) {
-            // Each statement is prepared once per connection, so that the server plans
-            // it once, as long as its values keep their types.
-            key = s.sql;
-            for (const PgValues::Param& p : s.params)
-                key += ' ' + QByteArray::number(p.type);
-            plan.preparedName = m_prepared.value(key);
-            plan.prepare = plan.preparedName.isEmpty();
-            if (plan.prepare)
-                plan.preparedName = "lt_" + QByteArray::number(++m_preparedCount);
-        }
-        // The settings live in the server's transaction, never in the session: outside
-        // an explicit transaction they go with each statement, inside one after BEGIN
-        // and whenever they change.
-        const Settings settings = s.standsAlone ? Settings() : settingsFor(inTransaction);
-        if (inTransaction) {
-            // A rollback needs none, and would not run after one refused in a
-            // transaction that has failed.
-            if (settings != m_transactionSettings && !aborts)
-                plan.settingsAt = AttemptPlan::Settings::Before;
-        } else if (!settings.isEmpty()) {
-            plan.settingsAt = opens ? AttemptPlan::Settings::After : AttemptPlan::Settings::Before;
-        }
-        // A statement that begins its transaction makes it read-write first.
-        plan.readWrite = !inTransaction && plan.settingsAt != AttemptPlan::Settings::None;
-        if (plan.settingsAt != AttemptPlan::Settings::None) {
-            for (const auto& setting : settings)
-                PgValues::checkStorable(QString::fromUtf8(setting.second));
-            plan.settings = settings;
-        }
-        plan.cancelAt.setDeadline(deadline.deadline() - cancelLeadMs(timeoutSeconds));
-
-        const AttemptResult result = attemptOnce(m_conn, s, plan, deadline);
+        if (std::optional<Rows> ended = checkIdleLink(t))
+            return *ended;
+        if (!haveLink(t))
+            continue;
+        t.inTransaction = m_inTransaction;
+        const AttemptPlan plan = planTry(t);
+        AttemptResult result = attemptOnce(m_conn, s, plan, t.deadline);
+        std::optional<Rows> rows;
         switch (result.outcome) {
         case AttemptResult::Outcome::Ok:
         case AttemptResult::Outcome::Refused:
-            m_inTransaction = PQtransactionStatus(m_conn) != PQTRANS_IDLE;
-            if (!m_inTransaction)
-                m_transactionSettings.clear();
-            else if (plan.settingsAt != AttemptPlan::Settings::None &&
-                     result.outcome == AttemptResult::Outcome::Ok)
-                m_transactionSettings = plan.settings;
-            if (result.outcome == AttemptResult::Outcome::Ok) {
-                if (plan.prepare)
-                    m_prepared.insert(key, plan.preparedName);
-                m_reconnectDue = false;
-                m_reconnect.reset();
-                return result.rows;
-            }
-            if (!plan.preparedName.isEmpty() && !plan.prepare) {
-                // The next use prepares it afresh, should the refusal concern the plan.
-                m_prepared.remove(key);
-                // The server does not know the name (a pooler gave another server
-                // connection): nothing ran, so it is prepared again at once.
-                if (result.sqlState == "26000" && !inTransaction)
-                    continue;
-            }
-            if (!inTransaction && isPassingRefusal(result.sqlState)) {
-                // A refused statement changed nothing, so it may be sent again. A
-                // read-only server is a standby: the next connection looks for the
-                // server that takes writes.
-                if (result.sqlState == "25006")
-                    drop();
-                if (m_waitOutRefusals && pauseBeforeRetry())
-                    continue;
-            }
-            m_lastConstraint = result.constraint;
-            throw DbError(result.text, result.sqlState);
+            rows = onAnswer(t, plan, result);
+            break;
         case AttemptResult::Outcome::Cancelled:
-            // The server stopped the statement on request and said so: the link is
-            // whole. Inside a transaction it is given up all the same, which rolls the
-            // transaction back at once.
-            if (PQtransactionStatus(m_conn) != PQTRANS_IDLE) {
-                drop();
-                if (inTransaction && commits)
-                    throw DbConnectionError(TransactionLostText, QByteArrayLiteral("08006"));
-                if (inTransaction && !aborts)
-                    m_transactionLost = true;
-            } else {
-                m_inTransaction = false;
-                m_transactionSettings.clear();
-                if (inTransaction && !aborts && !commits)
-                    m_transactionLost = true;
-            }
-            throw DbConnectionError(deadlineText(timeoutSeconds), QByteArrayLiteral("57014"));
+            onCancelled(t);
         case AttemptResult::Outcome::Deadline:
-            if (result.cancelSent)
-                PQfinish(m_conn);
-            else
-                Connector::cancelAndClose(m_conn);
-            m_conn = nullptr;
-            drop();
-            m_reconnectDue = true;
-            if (inTransaction && commits)
-                throw DbCommitUnknownError(CommitUnknownText, QByteArrayLiteral("08007"));
-            if (inTransaction && !aborts)
-                m_transactionLost = true;
-            throw DbConnectionError(deadlineText(timeoutSeconds), QByteArrayLiteral("57014"));
+            onDeadline(t, result);
         case AttemptResult::Outcome::LinkLost:
-            drop();
-            m_reconnectDue = true;
-            if (inTransaction) {
-                // A COMMIT may have been carried out even if its last bytes never left.
-                if (commits)
-                    throw DbCommitUnknownError(CommitUnknownText, QByteArrayLiteral("08007"));
-                return transactionGone();
-            }
-            if (result.mayHaveArrived && repeat != Repeat::Always)
-                throw DbConnectionError(LinkLostText, QByteArrayLiteral("08006"));
-            linkLost = true;
-            if (!m_waitOutLinks || !pauseBeforeRetry())
-                throw DbConnectionError(LinkLostText, QByteArrayLiteral("08006"));
+            rows = onLinkLost(t, result);
             break;
         }
+        if (rows)
+            return *rows;
     }
+}
+
+bool Database::settleLostTransaction(const Try& t)
+{
+    if (!m_transactionLost)
+        return false;
+    if (t.aborts) {
+        m_transactionLost = false;
+        return true; // the server has rolled back already
+    }
+    if (!t.opens) {
+        if (t.commits)
+            m_transactionLost = false;
+        throw DbConnectionError(TransactionLostText, QByteArrayLiteral("08006"));
+    }
+    m_transactionLost = false;
+    return false;
+}
+
+std::optional<Rows> Database::checkIdleLink(Try& t)
+{
+    if (!m_conn || idleLinkAlive())
+        return std::nullopt;
+    const bool inTransaction = m_inTransaction;
+    drop();
+    if (inTransaction)
+        return transactionGone(t); // nothing of it was sent: surely not committed
+    t.linkLost = true;
+    return std::nullopt;
+}
+
+bool Database::haveLink(Try& t)
+{
+    if (m_conn)
+        return true;
+    try {
+        connect(t.deadline);
+    } catch (const DbConnectionError&) {
+        // A server that went away is waited for: a restart or a failover takes
+        // seconds. One that could not be reached from the start is reported at once.
+        if (!t.linkLost || !m_waitOutLinks || !t.pauseBeforeRetry())
+            throw;
+        return false;
+    }
+    return true;
+}
+
+AttemptPlan Database::planTry(Try& t)
+{
+    AttemptPlan plan;
+    if (!m_params.unnamedStatements) {
+        // Each statement is prepared once per connection, so that the server plans
+        // it once, as long as its values keep their types.
+        t.preparedKey = t.s.sql;
+        for (const PgValues::Param& p : t.s.params)
+            t.preparedKey += ' ' + QByteArray::number(p.type);
+        plan.preparedName = m_prepared.value(t.preparedKey);
+        plan.prepare = plan.preparedName.isEmpty();
+        if (plan.prepare)
+            plan.preparedName = "lt_" + QByteArray::number(++m_preparedCount);
+    }
+    // The settings live in the server's transaction, never in the session: outside
+    // an explicit transaction they go with each statement, inside one after BEGIN
+    // and whenever they change.
+    const Settings settings = t.s.standsAlone ? Settings() : settingsFor(t.inTransaction);
+    if (t.inTransaction) {
+        // A rollback needs none, and would not run after one refused in a
+        // transaction that has failed.
+        if (settings != m_transactionSettings && !t.aborts)
+            plan.settingsAt = AttemptPlan::Settings::Before;
+    } else if (!settings.isEmpty()) {
+        plan.settingsAt = t.opens ? AttemptPlan::Settings::After : AttemptPlan::Settings::Before;
+    }
+    // A statement that begins its transaction makes it read-write first.
+    plan.readWrite = !t.inTransaction && plan.settingsAt != AttemptPlan::Settings::None;
+    if (plan.settingsAt != AttemptPlan::Settings::None) {
+        for (const auto& setting : settings)
+            PgValues::checkStorable(QString::fromUtf8(setting.second));
+        plan.settings = settings;
+    }
+    plan.cancelAt.setDeadline(t.deadline.deadline() - cancelLeadMs(t.timeoutSeconds));
+    return plan;
+}
+
+std::optional<Rows> Database::onAnswer(Try& t, const AttemptPlan& plan, AttemptResult& result)
+{
+    m_inTransaction = PQtransactionStatus(m_conn) != PQTRANS_IDLE;
+    if (!m_inTransaction)
+        m_transactionSettings.clear();
+    else if (plan.settingsAt != AttemptPlan::Settings::None &&
+             result.outcome == AttemptResult::Outcome::Ok)
+        m_transactionSettings = plan.settings;
+    if (result.outcome == AttemptResult::Outcome::Ok) {
+        if (plan.prepare)
+            m_prepared.insert(t.preparedKey, plan.preparedName);
+        m_reconnectDue = false;
+        m_reconnect.reset();
+        return std::move(result.rows);
+    }
+    if (!plan.preparedName.isEmpty() && !plan.prepare) {
+        // The next use prepares it afresh, should the refusal concern the plan.
+        m_prepared.remove(t.preparedKey);
+        // The server does not know the name (a pooler gave another server
+        // connection): nothing ran, so it is prepared again at once.
+        if (result.sqlState == "26000" && !t.inTransaction)
+            return std::nullopt;
+    }
+    if (!t.inTransaction && isPassingRefusal(result.sqlState)) {
+        // A refused statement changed nothing, so it may be sent again. A read-only
+        // server is a standby: the next connection looks for the server that takes
+        // writes.
+        if (result.sqlState == "25006")
+            drop();
+        if (m_waitOutRefusals && t.pauseBeforeRetry())
+            return std::nullopt;
+    }
+    m_lastConstraint = result.constraint;
+    throw DbError(result.text, result.sqlState);
+}
+
+void Database::onCancelled(const Try& t)
+{
+    // The server stopped the statement on request and said so: the link is whole.
+    // Inside a transaction it is given up all the same, which rolls the transaction
+    // back at once.
+    if (PQtransactionStatus(m_conn) != PQTRANS_IDLE) {
+        drop();
+        if (t.inTransaction && t.commits)
+            throw DbConnectionError(TransactionLostText, QByteArrayLiteral("08006"));
+        if (t.inTransaction && !t.aborts)
+            m_transactionLost = true;
+    } else {
+        m_inTransaction = false;
+        m_transactionSettings.clear();
+        if (t.inTransaction && !t.aborts && !t.commits)
+            m_transactionLost = true;
+    }
+    throw DbConnectionError(deadlineText(t.timeoutSeconds), QByteArrayLiteral("57014"));
+}
+
+void Database::onDeadline(const Try& t, const AttemptResult& result)
+{
+    if (result.cancelSent)
+        PQfinish(m_conn);
+    else
+        Connector::cancelAndClose(m_conn);
+    m_conn = nullptr;
+    drop();
+    m_reconnectDue = true;
+    if (t.inTransaction && t.commits)
+        throw DbCommitUnknownError(CommitUnknownText, QByteArrayLiteral("08007"));
+    if (t.inTransaction && !t.aborts)
+        m_transactionLost = true;
+    throw DbConnectionError(deadlineText(t.timeoutSeconds), QByteArrayLiteral("57014"));
+}
+
+std::optional<Rows> Database::onLinkLost(Try& t, const AttemptResult& result)
+{
+    drop();
+    m_reconnectDue = true;
+    if (t.inTransaction) {
+        // A COMMIT may have been carried out even if its last bytes never left.
+        if (t.commits)
+            throw DbCommitUnknownError(CommitUnknownText, QByteArrayLiteral("08007"));
+        return transactionGone(t);
+    }
+    if (result.mayHaveArrived && t.repeat != Repeat::Always)
+        throw DbConnectionError(LinkLostText, QByteArrayLiteral("08006"));
+    t.linkLost = true;
+    if (!m_waitOutLinks || !t.pauseBeforeRetry())
+        throw DbConnectionError(LinkLostText, QByteArrayLiteral("08006"));
+    return std::nullopt;
+}
+
+Rows Database::transactionGone(const Try& t)
+{
+    if (t.commits)
+        throw DbConnectionError(TransactionLostText, QByteArrayLiteral("08006"));
+    if (t.aborts)
+        return {};
+    m_transactionLost = true;
+    throw DbConnectionError(TransactionLostText, QByteArrayLiteral("08006"));
 }
 
 Database::Settings Database::settingsFor(bool inTransaction) const

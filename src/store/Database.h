@@ -12,8 +12,11 @@
 #include <QString>
 #include <QUuid>
 #include <QVariantList>
+#include <optional>
 
 typedef struct pg_conn PGconn;
+struct AttemptPlan;
+struct AttemptResult;
 struct SqlStatement;
 
 // The program's one database connection (ZConn), on libpq. Statements run with their
@@ -96,7 +99,26 @@ private:
     // What the statement's transaction is to be set to (set_config, is_local).
     Settings settingsFor(bool inTransaction) const;
     static SqlStatement statement(const QString& sql, const QVariantList& values);
+    // One statement, from the first try to its answer: the steps below.
     Rows run(const SqlStatement& statement, Repeat repeat);
+    struct Try; // one run's state across its tries
+    // After a link broke inside a transaction: what the statement does about it
+    // (true: the statement ends here, having nothing to do).
+    bool settleLostTransaction(const Try& t);
+    // Whether the idle link is still whole; a broken one ends its transaction (rows:
+    // the statement ends here, as a rollback after a lost transaction does).
+    std::optional<Rows> checkIdleLink(Try& t);
+    // A live link for the next try; false: pause taken, try again.
+    bool haveLink(Try& t);
+    // How the next try goes: prepared or not, with which settings.
+    AttemptPlan planTry(Try& t);
+    // What each outcome of a try means: rows to return, a retry (nullopt), or a throw.
+    std::optional<Rows> onAnswer(Try& t, const AttemptPlan& plan, AttemptResult& result);
+    [[noreturn]] void onCancelled(const Try& t);
+    [[noreturn]] void onDeadline(const Try& t, const AttemptResult& result);
+    std::optional<Rows> onLinkLost(Try& t, const AttemptResult& result);
+    // The transaction the statement belonged to ended with the link.
+    Rows transactionGone(const Try& t);
     void connect(const QDeadlineTimer& deadline);
     void drop();
     bool idleLinkAlive();

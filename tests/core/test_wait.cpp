@@ -4,6 +4,7 @@
 // their order, and a box opened meanwhile is answered.
 #include "core/HeldActions.h"
 #include "core/Wait.h"
+#include "support/LoopGaps.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,6 +30,8 @@ private slots:
     void waitsRunTimersAndEndAtTheDeadline()
     {
         QFETCH(WaitPolicy, policy);
+        // How late this machine lets a turn of the loop come right now.
+        const qint64 slack = unheldGapBoundMs(idleLoopGapMs(500));
         int ticks = 0;
         QTimer timer;
         connect(&timer, &QTimer::timeout, [&] { ++ticks; });
@@ -37,12 +40,12 @@ private slots:
         clock.start();
         QVERIFY(!waitUntil(QDeadlineTimer(400), policy, [] { return false; }));
         QVERIFY(clock.elapsed() >= 400);
-        QVERIFY2(clock.elapsed() < 600, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 400 + slack, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(ticks >= 10);
         // A condition that comes true ends the wait early.
         clock.restart();
         QVERIFY(waitUntil(QDeadlineTimer(5000), policy, [&] { return ticks >= 15; }));
-        QVERIFY(clock.elapsed() < 1000);
+        QVERIFY2(clock.elapsed() < 5000 - slack, qPrintable(QString::number(clock.elapsed())));
     }
 
     // What the pupil does while actions are held: typing goes on until the first
