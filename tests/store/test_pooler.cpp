@@ -236,6 +236,24 @@ private slots:
             AccountStore(pupil).login(QStringLiteral("kind1"), QStringLiteral("Pass1"));
         QCOMPARE(login.outcome, AccountStore::Login::Outcome::Admitted);
         pupil.setClaim(login.claim);
+
+        // The set-up form's new password is hashed there too, under the login's claim.
+        m_db->run(QStringLiteral("INSERT INTO usr_data (usr_data_id, usr_username, usr_password, "
+                                 "usr_firstname, usr_lastname, active, change_pw) VALUES (9, "
+                                 "'neu9', 'Anfang9', 'V', 'N', true, true)"));
+        Database newcomer(QStringLiteral("neu9"));
+        newcomer.setParams(params);
+        const AccountStore::Login first =
+            AccountStore(newcomer).login(QStringLiteral("neu9"), QStringLiteral("Anfang9"));
+        QVERIFY(first.awaitingSetUp);
+        newcomer.setClaim(first.claim);
+        QCOMPARE(AccountStore(newcomer).setUp(QStringLiteral("kind9"), QStringLiteral("Pass9"),
+                                              QDateTime::currentDateTime()),
+                 AccountStore::SetUp::Saved);
+        QCOMPARE(
+            AccountStore(newcomer).login(QStringLiteral("kind9"), QStringLiteral("Pass9")).outcome,
+            AccountStore::Login::Outcome::Admitted);
+
         QStringList seen; // what the pupil's reads found
         const auto readMs = [&] {
             QElapsedTimer t;
