@@ -248,6 +248,17 @@ if hasher is None:
 return hasher.hash(password)
 $fn$;
 
+-- Readies a server connection for password checks: the first check of a new
+-- connection would also start Python and load argon2, which costs about as much
+-- again as the check itself. A pooler's entry for the login runs it once per
+-- server connection it opens (connect_query, docs/pgbouncer.ini). Checks nothing.
+CREATE OR REPLACE FUNCTION lt_login_warm_up() RETURNS boolean
+    LANGUAGE plpython3u
+AS $fn$
+import argon2
+return True
+$fn$;
+
 -- Whether a stored usr_password admits the typed password: a hash must verify
 -- (the hash text itself is no password); any other value must equal it. An
 -- empty or missing value never admits.
@@ -592,6 +603,7 @@ DECLARE
     fn text;
 BEGIN
     FOREACH fn IN ARRAY ARRAY['lt_argon2_verify(text, text)', 'lt_argon2_hash(text)',
+                              'lt_login_warm_up()',
                               'lt_password_admits(text, text)',
                               'lt_sign_claim(text, integer, integer, timestamptz)',
                               'lt_claim_scope()', 'lt_pupil()', 'lt_recording_pupil()',
@@ -605,7 +617,7 @@ BEGIN
         EXECUTE format('REVOKE ALL ON FUNCTION %s FROM PUBLIC', fn);
         -- The Python functions stay with the superuser who wrote them (an
         -- untrusted language); the rest belongs to the guard.
-        IF fn NOT LIKE 'lt_argon2%' THEN
+        IF fn NOT LIKE 'lt_argon2%' AND fn <> 'lt_login_warm_up()' THEN
             EXECUTE format('ALTER FUNCTION %s OWNER TO lingotak_guard', fn);
         END IF;
     END LOOP;
@@ -633,7 +645,7 @@ GRANT EXECUTE ON FUNCTION lt_argon2_verify(text, text), lt_argon2_hash(text),
                           lt_sign_claim(text, integer, integer, timestamptz), lt_claim_scope()
     TO lingotak_guard;
 
-GRANT EXECUTE ON FUNCTION lt_login_check(text, text), lt_login_answer(uuid),
+GRANT EXECUTE ON FUNCTION lt_login_check(text, text), lt_login_answer(uuid), lt_login_warm_up(),
                           lt_set_up_account(text, text, timestamp),
                           lt_veryfi_ip(text), lt_renew_claim(), lt_record_claim(integer),
                           lt_pupil(), lt_recording_pupil(), lt_claim_login(),

@@ -9,6 +9,7 @@
 //   bench_load --database DB --pupils N [--first-pupil ID] [--ramp S] [--seconds S]
 //              [--think MIN-MAX] [--unnamed] [--outbox-dir DIR] [--label TEXT]
 //              [--server-pid PID] [--pooler-pid PID] [--actions-file FILE]
+//              [--login-database NAME]
 //   bench_load --can-run-unnamed      exits 0 when the store can run statements unnamed
 //
 // Pupils first-pupil .. first-pupil+N-1 log in as "pupil<id>" with the password
@@ -16,10 +17,13 @@
 // actions per second, the server's CPU) is the --seconds after it. A pupil works
 // on until a pause of its ends after the window, and then logs out. --think 0-0
 // takes the pauses away (the saturation run). --unnamed runs the statements
-// unnamed, as behind a transaction pooler. The server is reached through
+// unnamed, as behind a transaction pooler. --login-database names the pooler's
+// entry where the password check runs (the program's DBLoginName). The server is
+// reached through
 // LT_PGHOST, LT_PGPORT, LT_PGUSER and LT_PGPASSWORD. --actions-file receives how
-// many of each action were done (in the whole run and in the window) with their
-// p50 and p99, for the ideal that replays the same mix.
+// many of each action were done (in the whole run, in the window and in the
+// logins' wave before it) with their p50 and p99, for the ideal that replays the
+// same mix.
 #include "ProcessUse.h"
 #include "accounts/AccountStore.h"
 #include "accounts/SessionStart.h"
@@ -96,6 +100,7 @@ struct Options
     int serverPid = 0;
     int poolerPid = 0;
     QString actionsFile;
+    QString loginDatabase;
 };
 
 // Times and outcomes of one pupil, merged into the run's at the pupil's end.
@@ -424,6 +429,8 @@ Options parse(const QStringList& args)
             o.poolerPid = value.toInt();
         else if (key == u"--actions-file")
             o.actionsFile = value;
+        else if (key == u"--login-database")
+            o.loginDatabase = value;
         else
             die(QStringLiteral("unknown argument ") + key);
     }
@@ -504,6 +511,7 @@ int runPupils(int argc, char** argv, const Options& o, const Clock& clock, int p
     p.user = qEnvironmentVariable("LT_PGUSER");
     p.password = qEnvironmentVariable("LT_PGPASSWORD");
     p.database = o.database;
+    p.loginDatabase = o.loginDatabase;
     if (o.unnamed && !setUnnamed(p, 0))
         die(QStringLiteral("this store cannot run its statements unnamed"));
 
@@ -650,22 +658,28 @@ int main(int argc, char** argv)
     put(QString());
     // The whole run, the logins' wave included, and the window alone, where the
     // pupils only work.
-    std::array<std::vector<double>, ActionCount> windowMs;
+    std::array<std::vector<double>, ActionCount> windowMs, waveMs;
     for (int a = 0; a < ActionCount; ++a)
-        for (size_t i = 0; i < all.ms[a].size(); ++i)
+        for (size_t i = 0; i < all.ms[a].size(); ++i) {
             if (all.doneAt[a][i] >= windowStart && all.doneAt[a][i] < windowEnd)
                 windowMs[a].push_back(all.ms[a][i]);
-    put(QStringLiteral("| action | done | failed | p50 ms | p99 ms | max ms | in the window: done, "
-                       "p50 / p99 ms |"));
-    put(QStringLiteral("|---|---:|---:|---:|---:|---:|---:|"));
+            else if (all.doneAt[a][i] < windowStart)
+                waveMs[a].push_back(all.ms[a][i]);
+        }
+    put(QStringLiteral("| action | done | failed | p50 ms | p99 ms | max ms | in the logins' wave: "
+                       "done, p50 / p99 ms | in the window: done, p50 / p99 ms |"));
+    put(QStringLiteral("|---|---:|---:|---:|---:|---:|---:|---:|"));
     for (int a = 0; a < ActionCount; ++a) {
         const std::vector<double>& v = all.ms[a];
         const std::vector<double>& w = windowMs[a];
-        put(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7, %8 / %9 |")
+        const std::vector<double>& r = waveMs[a];
+        put(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7, %8 / %9 | %10, %11 / %12 |")
                 .arg(QString::fromLatin1(ActionNames[a]))
                 .arg(v.size())
                 .arg(all.failures[a])
                 .arg(ms(percentile(v, 0.5)), ms(percentile(v, 0.99)), ms(percentile(v, 1.0)))
+                .arg(r.size())
+                .arg(ms(percentile(r, 0.5)), ms(percentile(r, 0.99)))
                 .arg(w.size())
                 .arg(ms(percentile(w, 0.5)), ms(percentile(w, 0.99))));
     }
@@ -723,9 +737,13 @@ int main(int argc, char** argv)
                     QByteArray::number(percentile(all.ms[a], 0.5), 'f', 3) + ' ' +
                     QByteArray::number(percentile(all.ms[a], 0.99), 'f', 3) + ' ' +
                     QByteArray::number(percentile(windowMs[a], 0.5), 'f', 3) + ' ' +
-                    QByteArray::number(percentile(windowMs[a], 0.99), 'f', 3) + '\n');
+                    QByteArray::number(percentile(windowMs[a], 0.99), 'f', 3) + ' ' +
+                    QByteArray::number(waveMs[a].size()) + ' ' +
+                    QByteArray::number(percentile(waveMs[a], 0.5), 'f', 3) + ' ' +
+                    QByteArray::number(percentile(waveMs[a], 0.99), 'f', 3) + '\n');
         f.write("window " + QByteArray::number(inWindow) + ' ' + QByteArray::number(o.seconds) +
                 '\n');
+        f.write("wave " + QByteArray::number(o.rampSeconds) + '\n');
     }
     return 0;
 }

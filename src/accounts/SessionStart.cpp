@@ -10,11 +10,13 @@
 #include "store/Database.h"
 #include "store/DbError.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -32,11 +34,18 @@ bool headRequestSucceeds(const QUrl& url, int timeoutMs)
     QNetworkRequest request(url);
     request.setTransferTimeout(timeoutMs);
     std::unique_ptr<QNetworkReply> reply(manager.head(request));
-    {
+    // The transfer timeout covers a silent server; this covers everything else.
+    const QDeadlineTimer deadline(timeoutMs + 500);
+    if (waitRunsEventLoop()) {
         HeldActions held;
-        // The transfer timeout covers a silent server; this covers everything else.
-        waitUntil(QDeadlineTimer(timeoutMs + 500), WaitPolicy::PaintingAndInput,
-                  [&] { return reply->isFinished(); });
+        waitUntil(deadline, WaitPolicy::PaintingAndInput, [&] { return reply->isFinished(); });
+    } else if (!reply->isFinished()) {
+        // On a thread of its own (many sessions side by side) the reply ends only by
+        // that thread's events, which a plain wait would never let run.
+        QEventLoop loop;
+        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(int(deadline.remainingTime()), &loop, &QEventLoop::quit);
+        loop.exec();
     }
     if (!reply->isFinished()) {
         reply->abort();

@@ -22,6 +22,11 @@ struct AppSettings
     // (DBPooler): "transaction" (statements then run unnamed), "session", or empty
     // for none.
     QString DBPooler;
+    // The database the password check connects to (DBLoginName): behind a pooler an
+    // entry of its own with a small pool, so that a wave of logins never holds the
+    // server connections the practice statements use. Empty: the check runs on the
+    // program's one connection.
+    QString DBLoginName;
 
     QString SMTPHost;
     int SMTPPort = 25;

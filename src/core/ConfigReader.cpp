@@ -109,6 +109,7 @@ AppSettings readConfig(const QString& path)
             config.DBTimeout = seconds;
     }
     optional(settings, QStringLiteral("DBPooler"), config.DBPooler);
+    optional(settings, QStringLiteral("DBLoginName"), config.DBLoginName);
     optional(settings, QStringLiteral("SMTPHost"), config.SMTPHost);
     QString smtpPort;
     optional(settings, QStringLiteral("SMTPPort"), smtpPort);

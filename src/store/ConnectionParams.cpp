@@ -31,5 +31,16 @@ ConnectionParams connectionParams(const AppSettings& settings)
     // A pooler that shares server connections by transaction would give a statement
     // prepared on one connection to a transaction on another.
     params.unnamedStatements = usesTransactionPooler(settings.DBPooler);
+    params.loginDatabase = settings.DBLoginName;
     return params;
+}
+
+std::optional<ConnectionParams> loginConnection(const ConnectionParams& params)
+{
+    if (params.loginDatabase.isEmpty() || params.loginDatabase == params.database)
+        return std::nullopt;
+    ConnectionParams login = params;
+    login.database = params.loginDatabase;
+    login.loginDatabase.clear();
+    return login;
 }

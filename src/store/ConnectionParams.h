@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <optional>
 
 struct AppSettings;
 
@@ -36,10 +37,19 @@ struct ConnectionParams
     // connections by transaction (config.xml: DBPooler "transaction"). Otherwise each
     // statement is prepared once per connection under a name of its own.
     bool unnamedStatements = false;
+    // The database the password check runs in, on a connection of its own made for
+    // the login and closed after it (config.xml: DBLoginName). Behind a pooler it is
+    // an entry with a small pool of its own, which the costly check cannot outgrow;
+    // empty, or the same as database: the check runs on this connection.
+    QString loginDatabase;
 };
 
+// The connection of the password check: params with the login's database, or
+// nothing when the check runs on params' own connection.
+std::optional<ConnectionParams> loginConnection(const ConnectionParams& params);
+
 // The connection the settings name (DBHost, DBPort, DBName, DBUser, DBPass, DBTimeout,
-// DBSSLMode, DBSSLRootCert, DBPooler).
+// DBSSLMode, DBSSLRootCert, DBPooler, DBLoginName).
 // DBHost may name several servers separated by commas (the connection goes to the
 // one that takes writes), and DBPort one port for all or one per server.
 // Throws ConvertError for a port that is not a plain number.

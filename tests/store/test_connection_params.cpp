@@ -1,5 +1,5 @@
 // The connection the settings of config.xml name: several servers with their ports,
-// and the pooler that makes statements run unnamed.
+// the pooler that makes statements run unnamed, and the password check's entry.
 #include "core/AppSettings.h"
 #include "core/ConfigReader.h"
 #include "store/ConnectionParams.h"
@@ -75,6 +75,50 @@ private slots:
                        .toUtf8());
         file.close();
         QTEST(connectionParams(readConfig(path)).unnamedStatements, "unnamed");
+    }
+
+    // The password check goes to DBLoginName on a connection of its own; without it,
+    // or when it names DBName itself, to the program's one connection.
+    void readsTheLoginEntry_data()
+    {
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<QString>("apart"); // empty: no connection of its own
+        QTest::newRow("none given") << ""
+                                    << "";
+        QTest::newRow("empty") << "<DBLoginName></DBLoginName>"
+                               << "";
+        QTest::newRow("the pooler's login entry") << "<DBLoginName>dblingotak_login</DBLoginName>"
+                                                  << "dblingotak_login";
+        QTest::newRow("the same database") << "<DBLoginName>dblingotak</DBLoginName>"
+                                           << "";
+    }
+
+    void readsTheLoginEntry()
+    {
+        QFETCH(QString, element);
+        QFETCH(QString, apart);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("config.xml"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("<config><DBHost>db1</DBHost><DBPort>6432</DBPort>"
+                                  "<DBMode>local</DBMode><AppPath>/x</AppPath>"
+                                  "<DBPass>geheim</DBPass>%1</config>")
+                       .arg(element)
+                       .toUtf8());
+        file.close();
+        const ConnectionParams params = connectionParams(readConfig(path));
+        QCOMPARE(params.database, QStringLiteral("dblingotak"));
+        const std::optional<ConnectionParams> login = loginConnection(params);
+        QCOMPARE(login.has_value(), !apart.isEmpty());
+        if (login) {
+            // Everything else is the program's own connection's.
+            QCOMPARE(login->database, apart);
+            QCOMPARE(login->host, params.host);
+            QCOMPARE(login->port, params.port);
+            QCOMPARE(login->password, params.password);
+            QVERIFY(login->loginDatabase.isEmpty());
+        }
     }
 };
 

@@ -20,12 +20,22 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <mutex>
 
 namespace {
 
 constexpr int Pupils = 4;
 constexpr int Rounds = 3;
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
 
 struct Pupil
 {
@@ -192,6 +202,117 @@ private slots:
             QVERIFY2(timer.elapsed() >= 1000 && timer.elapsed() < 2500,
                      qPrintable(QString::number(timer.elapsed())));
         }
+    }
+
+    // The guide's entry for the password check (DBLoginName) has a pool of its own:
+    // while more checks run than either pool holds, a pupil's statement still finds
+    // a server connection at once instead of waiting for a check to end. And the
+    // login through that entry works to the end: its claim opens the pupil's rows
+    // through the other entry.
+    void loginChecksKeepToTheirOwnPool()
+    {
+        constexpr int Checkers = 8; // more than the practice pool below holds
+        constexpr int Reads = 15;
+        m_db->run(QStringLiteral(
+            "INSERT INTO usr_data (usr_data_id, usr_username, usr_password, usr_firstname, "
+            "usr_lastname, active, change_pw) SELECT i, 'pruefer' || i, "
+            "lt_argon2_hash('Pass' || i), 'V', 'N', true, false FROM generate_series(101, 108) i "
+            "ON CONFLICT DO NOTHING"));
+        TestPooler pooler(*m_db, {m_db->params().user},
+                          {{QStringLiteral("default_pool_size"), QStringLiteral("3")},
+                           {QStringLiteral("reserve_pool_size"), QStringLiteral("0")}},
+                          TestPooler::Entries::TheGuides);
+        ConnectionParams params = pooler.through(m_db->params());
+        params.unnamedStatements = true;
+        params.database = pooler.entry(QStringLiteral("dblingotak"));
+        params.loginDatabase = pooler.entry(QStringLiteral("dblingotak_login"));
+
+        Database pupil(QStringLiteral("kind1"));
+        pupil.setParams(params);
+        QCOMPARE(
+            AccountStore(pupil).login(QStringLiteral("kind1"), QStringLiteral("falsch")).outcome,
+            AccountStore::Login::Outcome::WrongPassword);
+        const AccountStore::Login login =
+            AccountStore(pupil).login(QStringLiteral("kind1"), QStringLiteral("Pass1"));
+        QCOMPARE(login.outcome, AccountStore::Login::Outcome::Admitted);
+        pupil.setClaim(login.claim);
+
+        // The set-up form's new password is hashed there too, under the login's claim.
+        m_db->run(QStringLiteral("INSERT INTO usr_data (usr_data_id, usr_username, usr_password, "
+                                 "usr_firstname, usr_lastname, active, change_pw) VALUES (9, "
+                                 "'neu9', 'Anfang9', 'V', 'N', true, true)"));
+        Database newcomer(QStringLiteral("neu9"));
+        newcomer.setParams(params);
+        const AccountStore::Login first =
+            AccountStore(newcomer).login(QStringLiteral("neu9"), QStringLiteral("Anfang9"));
+        QVERIFY(first.awaitingSetUp);
+        newcomer.setClaim(first.claim);
+        QCOMPARE(AccountStore(newcomer).setUp(QStringLiteral("kind9"), QStringLiteral("Pass9"),
+                                              QDateTime::currentDateTime()),
+                 AccountStore::SetUp::Saved);
+        QCOMPARE(
+            AccountStore(newcomer).login(QStringLiteral("kind9"), QStringLiteral("Pass9")).outcome,
+            AccountStore::Login::Outcome::Admitted);
+
+        QStringList seen; // what the pupil's reads found
+        const auto readMs = [&] {
+            QElapsedTimer t;
+            t.start();
+            seen << pupil.execRepeatable(QStringLiteral("SELECT usr_username FROM usr_data"))
+                        .text(QStringLiteral("usr_username"));
+            return double(t.nsecsElapsed()) / 1e6;
+        };
+        std::vector<double> alone, beside;
+        for (int i = 0; i < Reads; ++i)
+            alone.push_back(readMs());
+
+        std::atomic<bool> stop{false};
+        std::atomic<int> done{0}, failed{0};
+        std::mutex lock;
+        std::vector<double> checks;
+        std::vector<std::unique_ptr<QThread>> checkers;
+        for (int i = 0; i < Checkers; ++i) {
+            checkers.emplace_back(QThread::create([&, id = 101 + i] {
+                Database conn(QStringLiteral("pruefer%1").arg(id));
+                conn.setParams(params);
+                while (!stop) {
+                    QElapsedTimer t;
+                    t.start();
+                    try {
+                        const bool in = AccountStore(conn)
+                                            .login(QStringLiteral("pruefer%1").arg(id),
+                                                   QStringLiteral("Pass%1").arg(id))
+                                            .outcome == AccountStore::Login::Outcome::Admitted;
+                        failed += in ? 0 : 1;
+                    } catch (const std::exception&) {
+                        ++failed;
+                    }
+                    ++done;
+                    const std::lock_guard<std::mutex> guard(lock);
+                    checks.push_back(double(t.nsecsElapsed()) / 1e6);
+                }
+            }));
+            checkers.back()->start();
+        }
+        // Every checker has been through once: the checks queue for their pool.
+        QTRY_VERIFY_WITH_TIMEOUT(done >= Checkers, 120000);
+        for (int i = 0; i < Reads; ++i)
+            beside.push_back(readMs());
+        stop = true;
+        for (auto& t : checkers)
+            t->wait();
+        QCOMPARE(failed.load(), 0);
+        QCOMPARE(seen, QStringList(2 * Reads, QStringLiteral("kind1")));
+
+        // A statement held behind the checks would wait for one of them to end, half a
+        // check or more on average.
+        const double check = median(checks);
+        QVERIFY2(median(beside) < median(alone) + check / 10,
+                 qPrintable(QStringLiteral("read %1 ms beside the checks, %2 ms alone; one "
+                                           "check %3 ms")
+                                .arg(median(beside))
+                                .arg(median(alone))
+                                .arg(check)));
     }
 
     // The statement of the guide is the one this test runs.

@@ -13,6 +13,9 @@
 
 namespace {
 
+// The database the ini's entries name.
+const QString GuideDatabase = QStringLiteral("dblingotak");
+
 [[noreturn]] void fail(const QString& text)
 {
     qFatal("%s", qPrintable(text));
@@ -71,7 +74,8 @@ QString TestPooler::iniText(const QMap<QString, QString>& settings, const QStrin
 }
 
 TestPooler::TestPooler(TestDatabase& db, const QStringList& logins,
-                       const QMap<QString, QString>& settings)
+                       const QMap<QString, QString>& settings, Entries entries)
+    : m_database(db.name())
 {
     if (!m_dir.isValid())
         fail(QStringLiteral("No temporary folder for the pooler"));
@@ -105,13 +109,16 @@ TestPooler::TestPooler(TestDatabase& db, const QStringList& logins,
     // trust on the test cluster), so the login's server password plays no part.
     // Without the cluster's folder it goes over TCP with the login's own secret.
     const QString socketDir = qEnvironmentVariable("LT_PGDATA");
-    const QString databases =
-        socketDir.isEmpty() || logins.isEmpty()
-            ? QStringLiteral("* = host=%1 port=%2").arg(server.host).arg(server.port)
-            : QStringLiteral("* = host=%1 port=%2 user=%3")
-                  .arg(socketDir)
-                  .arg(server.port)
-                  .arg(logins.first());
+    const bool bySocket = !socketDir.isEmpty() && !logins.isEmpty();
+    QString databases =
+        bySocket ? QStringLiteral("* = host=%1 port=%2 user=%3")
+                       .arg(socketDir)
+                       .arg(server.port)
+                       .arg(logins.first())
+                 : QStringLiteral("* = host=%1 port=%2").arg(server.host).arg(server.port);
+    if (entries == Entries::TheGuides)
+        databases = guideEntries(bySocket ? socketDir : server.host, server.port,
+                                 bySocket ? logins.first() : QString());
     write(ini, iniText(all, databases));
 
     QStringList args;
@@ -153,6 +160,40 @@ ConnectionParams TestPooler::through(ConnectionParams params) const
     params.port = m_port;
     params.ports.clear();
     return params;
+}
+
+QString TestPooler::entry(const QString& guideName) const
+{
+    return m_database + guideName.mid(GuideDatabase.size());
+}
+
+// The ini's database entries, each with its own settings, led to the test database:
+// names and dbname with the test database's name for dblingotak, host, port and
+// user this machine's (no user: the client's own login with its secret).
+QString TestPooler::guideEntries(const QString& host, int port, const QString& user) const
+{
+    static const QRegularExpression where(QStringLiteral("\\b(host|port|dbname|user)=\\S+"));
+    QStringList out;
+    bool inDatabases = false;
+    for (const QString& line : deployableIni().split(u'\n')) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(u'['))
+            inDatabases = trimmed == QStringLiteral("[databases]");
+        if (!inDatabases || trimmed.isEmpty() || trimmed.startsWith(u';') ||
+            trimmed.startsWith(u'['))
+            continue;
+        const QString name = trimmed.section(u'=', 0, 0).trimmed();
+        if (!name.startsWith(GuideDatabase))
+            fail(QStringLiteral("An entry of docs/pgbouncer.ini not for dblingotak: ") + name);
+        QString settings = trimmed.section(u'=', 1).trimmed();
+        settings.replace(where, QString());
+        QString to =
+            QStringLiteral("host=%1 port=%2 dbname=%3").arg(host).arg(port).arg(m_database);
+        if (!user.isEmpty())
+            to += QStringLiteral(" user=") + user;
+        out << entry(name) + QStringLiteral(" = ") + to + u' ' + settings.simplified();
+    }
+    return out.join(u'\n');
 }
 
 QString TestPooler::log() const

@@ -17,8 +17,13 @@ class TestDatabase;
 class TestPooler
 {
 public:
+    enum class Entries
+    {
+        AnyDatabase, // every database name leads to the server's database of that name
+        TheGuides,   // the ini's own database entries, led to the test database
+    };
     TestPooler(TestDatabase& db, const QStringList& logins,
-               const QMap<QString, QString>& settings = {});
+               const QMap<QString, QString>& settings = {}, Entries entries = Entries::AnyDatabase);
     ~TestPooler();
     TestPooler(const TestPooler&) = delete;
     TestPooler& operator=(const TestPooler&) = delete;
@@ -28,6 +33,9 @@ public:
     quint16 port() const { return m_port; }
     // What the pooler wrote to its log.
     QString log() const;
+    // The name under which the ini's entry of that name (dblingotak, dblingotak_login)
+    // leads to the test database, with Entries::TheGuides.
+    QString entry(const QString& guideName) const;
 
     // The deployable ini with the given settings replaced; the databases section
     // becomes databases.
@@ -35,7 +43,10 @@ public:
     static QString deployableIni();
 
 private:
+    QString guideEntries(const QString& host, int port, const QString& user) const;
+
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;
+    QString m_database;
 };
