@@ -5,7 +5,7 @@
 //
 //   bench_actions --set NAME=DATABASE ... --sample NAME=FILE ... [--pupils N]
 //                 [--warm-rounds R] [--cold-note TEXT]
-//                 [--startup BUILD_DIR --sound-dir DIR] [--results FILE]
+//                 [--startup BUILD_DIR --sound-dir DIR [--startup-runs N]] [--results FILE]
 //
 // A sample file (made by bench/run before the server restart, so the sampling warms
 // nothing) has one pupil per line: id, user name, password, one of the pupil's
@@ -632,7 +632,7 @@ ChildRun runChild(const QString& program, const QProcessEnvironment& env)
 }
 
 void startupAndMemory(const QString& buildDir, const ConnectionParams& params,
-                      const QString& soundDir)
+                      const QString& soundDir, int runs)
 {
     QTemporaryDir programDir;
     QFile config(programDir.filePath(QStringLiteral("config.xml")));
@@ -667,9 +667,9 @@ void startupAndMemory(const QString& buildDir, const ConnectionParams& params,
     // a pupil's computer but the first does.
     runChild(buildDir + QStringLiteral("/bench_startup_lingotak"), env);
 
-    constexpr int Runs = 15;
-    std::vector<double> appReady, bareReady, appPeak, barePeak, appLogin;
-    for (int i = 0; i < Runs; ++i) {
+    std::vector<double> appReady, bareReady, appPeak, barePeak, appLogin, load;
+    for (int i = 0; i < runs; ++i) {
+        load.push_back(loadAverage());
         const ChildRun app = runChild(buildDir + QStringLiteral("/bench_startup_lingotak"), env);
         const ChildRun bare = runChild(buildDir + QStringLiteral("/bench_startup_bare"), env);
         appReady.push_back(app.readyMs);
@@ -681,7 +681,10 @@ void startupAndMemory(const QString& buildDir, const ConnectionParams& params,
     const Stats ar = stats(appReady), br = stats(bareReady), ap = stats(appPeak),
                 bp = stats(barePeak), al = stats(appLogin);
     put(QString());
-    put(QStringLiteral("## Start-up and memory (%1 runs each, alternating)").arg(Runs));
+    put(QStringLiteral("## Start-up and memory (%1 runs each, alternating; load %2–%3)")
+            .arg(runs)
+            .arg(*std::min_element(load.begin(), load.end()), 0, 'f', 1)
+            .arg(*std::max_element(load.begin(), load.end()), 0, 'f', 1));
     put(QString());
     put(QStringLiteral("| figure | Lingotak | bare window | ratio | goal |"));
     put(QStringLiteral("|---|---:|---:|---:|---:|"));
@@ -711,6 +714,7 @@ int main(int argc, char** argv)
     std::pair<QString, QString> programLogin; // user, password; empty: the owner
     int maxPupils = 300;
     int warmRounds = 3;
+    int startupRuns = 40;
     QString coldNote;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -728,6 +732,8 @@ int main(int argc, char** argv)
             coldNote = value;
         else if (key == u"--startup")
             buildDir = value;
+        else if (key == u"--startup-runs")
+            startupRuns = value.toInt();
         else if (key == u"--sound-dir")
             soundDir = value;
         else if (key == u"--results")
@@ -874,7 +880,7 @@ int main(int argc, char** argv)
     if (!buildDir.isEmpty() && !sets.empty()) {
         ConnectionParams p = base;
         p.database = sets.front().second;
-        startupAndMemory(buildDir, p, soundDir);
+        startupAndMemory(buildDir, p, soundDir, startupRuns);
     }
 
     if (!results.isEmpty()) {
