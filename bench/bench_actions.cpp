@@ -4,7 +4,7 @@
 // bare Qt window. Prints the tables and writes them to the results file.
 //
 //   bench_actions --set NAME=DATABASE ... --sample NAME=FILE ... [--pupils N]
-//                 [--warm-rounds R] [--cold-note TEXT]
+//                 [--warm-rounds R] [--cold-note TEXT] [--only TEXT]
 //                 [--startup BUILD_DIR --sound-dir DIR [--startup-runs N]] [--results FILE]
 //
 // A sample file (made by bench/run before the server restart, so the sampling warms
@@ -273,9 +273,12 @@ std::vector<Pupil> readSample(const QString& file)
 
 // The program's statements run as programLogin when it is set (the pupils' login,
 // bound by the server's row-level rules), else as the owner, whom they do not bind.
+// only: when not empty, the actions whose names contain it, and the login, which
+// gives the pupil's claim.
 std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vector<Pupil>& pupils,
                                  int warmRounds, QStringList& order, QString& settings,
-                                 const std::pair<QString, QString>& programLogin = {})
+                                 const std::pair<QString, QString>& programLogin,
+                                 const QString& only)
 {
     Database connection;
     AppContext ctx(connection);
@@ -331,7 +334,7 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
              // The hash check and the signature the program's login cannot do without.
              ideal.run("login",
                        "SELECT usr_data_id, usr_firstname, usr_lastname, change_pw, "
-                       "lt_make_claim(usr_data_id) FROM usr_data WHERE usr_username = $1 "
+                       "lt_issue_claim(usr_data_id) FROM usr_data WHERE usr_username = $1 "
                        "AND lt_argon2_verify(usr_password, $2)",
                        {p.name.toUtf8(), p.password.toUtf8()});
          }},
@@ -540,6 +543,10 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
          }});
     Q_UNUSED(idealLogin);
     Q_UNUSED(idealProgress);
+    if (!only.isEmpty())
+        actions.erase(std::remove_if(actions.begin() + 1, actions.end(),
+                                     [&](const Action& a) { return !a.name.contains(only); }),
+                      actions.end());
 
     std::map<QString, Times> times;
     order.clear();
@@ -715,7 +722,7 @@ int main(int argc, char** argv)
     int maxPupils = 300;
     int warmRounds = 3;
     int startupRuns = 40;
-    QString coldNote;
+    QString coldNote, only;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         const QString& key = args[i];
@@ -734,6 +741,8 @@ int main(int argc, char** argv)
             buildDir = value;
         else if (key == u"--startup-runs")
             startupRuns = value.toInt();
+        else if (key == u"--only")
+            only = value;
         else if (key == u"--sound-dir")
             soundDir = value;
         else if (key == u"--results")
@@ -794,7 +803,7 @@ int main(int argc, char** argv)
         std::printf("timing set %s (%s) for %zu pupils\n", qPrintable(name), qPrintable(rows),
                     pupils.size());
         std::fflush(stdout);
-        bySet[name] = timeSet(p, pupils, warmRounds, order, settings, programLogin);
+        bySet[name] = timeSet(p, pupils, warmRounds, order, settings, programLogin, only);
         put(QStringLiteral("Set %1: %2; %3 random pupils; server %4.")
                 .arg(name, rows, QString::number(pupils.size()), settings));
     }
@@ -877,7 +886,7 @@ int main(int argc, char** argv)
         }
     }
 
-    if (!buildDir.isEmpty() && !sets.empty()) {
+    if (!buildDir.isEmpty() && !sets.empty() && startupRuns > 0) {
         ConnectionParams p = base;
         p.database = sets.front().second;
         startupAndMemory(buildDir, p, soundDir, startupRuns);

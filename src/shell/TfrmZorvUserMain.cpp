@@ -85,9 +85,9 @@ TfrmZorvUserMain::TfrmZorvUserMain(Database& db, Connection& connection, LocalSt
                 QStringLiteral("Statistik ansehen"));
     ui->PicQTX->setCursor(Qt::PointingHandCursor);
     setPixelFont(ui->lblLingotak, 60, true);
-    // The caption keeps its size; the label grows to hold it.
-    setPixelFont(ui->ABtnStatistik, 27);
-    ui->ABtnStatistik->resize(ui->ABtnStatistik->sizeHint().expandedTo(ui->ABtnStatistik->size()));
+    // The statistics box is hidden until a login; its caption is set when it is first
+    // shown (eventFilter).
+    ui->ABtnStatistik->installEventFilter(this);
     // The picture buttons never take the focus: Tab passes them by and Space cannot
     // press them.
     for (QWidget* picture : std::initializer_list<QWidget*>{
@@ -413,6 +413,14 @@ void TfrmZorvUserMain::closeEvent(QCloseEvent* event)
 
 bool TfrmZorvUserMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Show && watched == ui->ABtnStatistik) {
+        ui->ABtnStatistik->removeEventFilter(this);
+        // The caption keeps its size; the label grows to hold it.
+        setPixelFont(ui->ABtnStatistik, 27);
+        ui->ABtnStatistik->resize(
+            ui->ABtnStatistik->sizeHint().expandedTo(ui->ABtnStatistik->size()));
+        return false;
+    }
     if (event->type() == QEvent::MouseButtonRelease && watched == ui->PicQTX) {
         guarded([this] { PicQTXClick(); })();
         return true;
