@@ -4,8 +4,8 @@
 // bare Qt window. Prints the tables and writes them to the results file.
 //
 //   bench_actions --set NAME=DATABASE ... --sample NAME=FILE ... [--pupils N]
-//                 [--warm-rounds R] [--cold-note TEXT]
-//                 [--startup BUILD_DIR --sound-dir DIR] [--results FILE]
+//                 [--warm-rounds R] [--cold-note TEXT] [--only TEXT]
+//                 [--startup BUILD_DIR --sound-dir DIR [--startup-runs N]] [--results FILE]
 //
 // A sample file (made by bench/run before the server restart, so the sampling warms
 // nothing) has one pupil per line: id, user name, password, one of the pupil's
@@ -273,9 +273,12 @@ std::vector<Pupil> readSample(const QString& file)
 
 // The program's statements run as programLogin when it is set (the pupils' login,
 // bound by the server's row-level rules), else as the owner, whom they do not bind.
+// only: when not empty, the actions whose names contain it, and the login, which
+// gives the pupil's claim.
 std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vector<Pupil>& pupils,
                                  int warmRounds, QStringList& order, QString& settings,
-                                 const std::pair<QString, QString>& programLogin = {})
+                                 const std::pair<QString, QString>& programLogin,
+                                 const QString& only)
 {
     Database connection;
     AppContext ctx(connection);
@@ -331,7 +334,7 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
              // The hash check and the signature the program's login cannot do without.
              ideal.run("login",
                        "SELECT usr_data_id, usr_firstname, usr_lastname, change_pw, "
-                       "lt_make_claim(usr_data_id) FROM usr_data WHERE usr_username = $1 "
+                       "lt_issue_claim(usr_data_id) FROM usr_data WHERE usr_username = $1 "
                        "AND lt_argon2_verify(usr_password, $2)",
                        {p.name.toUtf8(), p.password.toUtf8()});
          }},
@@ -540,6 +543,10 @@ std::map<QString, Times> timeSet(const ConnectionParams& params, const std::vect
          }});
     Q_UNUSED(idealLogin);
     Q_UNUSED(idealProgress);
+    if (!only.isEmpty())
+        actions.erase(std::remove_if(actions.begin() + 1, actions.end(),
+                                     [&](const Action& a) { return !a.name.contains(only); }),
+                      actions.end());
 
     std::map<QString, Times> times;
     order.clear();
@@ -632,7 +639,7 @@ ChildRun runChild(const QString& program, const QProcessEnvironment& env)
 }
 
 void startupAndMemory(const QString& buildDir, const ConnectionParams& params,
-                      const QString& soundDir)
+                      const QString& soundDir, int runs)
 {
     QTemporaryDir programDir;
     QFile config(programDir.filePath(QStringLiteral("config.xml")));
@@ -667,9 +674,9 @@ void startupAndMemory(const QString& buildDir, const ConnectionParams& params,
     // a pupil's computer but the first does.
     runChild(buildDir + QStringLiteral("/bench_startup_lingotak"), env);
 
-    constexpr int Runs = 15;
-    std::vector<double> appReady, bareReady, appPeak, barePeak, appLogin;
-    for (int i = 0; i < Runs; ++i) {
+    std::vector<double> appReady, bareReady, appPeak, barePeak, appLogin, load;
+    for (int i = 0; i < runs; ++i) {
+        load.push_back(loadAverage());
         const ChildRun app = runChild(buildDir + QStringLiteral("/bench_startup_lingotak"), env);
         const ChildRun bare = runChild(buildDir + QStringLiteral("/bench_startup_bare"), env);
         appReady.push_back(app.readyMs);
@@ -681,7 +688,10 @@ void startupAndMemory(const QString& buildDir, const ConnectionParams& params,
     const Stats ar = stats(appReady), br = stats(bareReady), ap = stats(appPeak),
                 bp = stats(barePeak), al = stats(appLogin);
     put(QString());
-    put(QStringLiteral("## Start-up and memory (%1 runs each, alternating)").arg(Runs));
+    put(QStringLiteral("## Start-up and memory (%1 runs each, alternating; load %2–%3)")
+            .arg(runs)
+            .arg(*std::min_element(load.begin(), load.end()), 0, 'f', 1)
+            .arg(*std::max_element(load.begin(), load.end()), 0, 'f', 1));
     put(QString());
     put(QStringLiteral("| figure | Lingotak | bare window | ratio | goal |"));
     put(QStringLiteral("|---|---:|---:|---:|---:|"));
@@ -711,7 +721,8 @@ int main(int argc, char** argv)
     std::pair<QString, QString> programLogin; // user, password; empty: the owner
     int maxPupils = 300;
     int warmRounds = 3;
-    QString coldNote;
+    int startupRuns = 40;
+    QString coldNote, only;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         const QString& key = args[i];
@@ -728,6 +739,10 @@ int main(int argc, char** argv)
             coldNote = value;
         else if (key == u"--startup")
             buildDir = value;
+        else if (key == u"--startup-runs")
+            startupRuns = value.toInt();
+        else if (key == u"--only")
+            only = value;
         else if (key == u"--sound-dir")
             soundDir = value;
         else if (key == u"--results")
@@ -788,7 +803,7 @@ int main(int argc, char** argv)
         std::printf("timing set %s (%s) for %zu pupils\n", qPrintable(name), qPrintable(rows),
                     pupils.size());
         std::fflush(stdout);
-        bySet[name] = timeSet(p, pupils, warmRounds, order, settings, programLogin);
+        bySet[name] = timeSet(p, pupils, warmRounds, order, settings, programLogin, only);
         put(QStringLiteral("Set %1: %2; %3 random pupils; server %4.")
                 .arg(name, rows, QString::number(pupils.size()), settings));
     }
@@ -871,10 +886,10 @@ int main(int argc, char** argv)
         }
     }
 
-    if (!buildDir.isEmpty() && !sets.empty()) {
+    if (!buildDir.isEmpty() && !sets.empty() && startupRuns > 0) {
         ConnectionParams p = base;
         p.database = sets.front().second;
-        startupAndMemory(buildDir, p, soundDir);
+        startupAndMemory(buildDir, p, soundDir, startupRuns);
     }
 
     if (!results.isEmpty()) {

@@ -50,16 +50,30 @@ namespace {
 
 const QString ConfigProblem = QStringLiteral("Problem mit der config.xml");
 
+// The window's look in one style sheet, set before its controls are made: each control
+// is then styled once, when it is first shown, instead of again for every sheet set
+// on a control above it. The boxes and the pictures bring their own.
+const QString Look = QStringLiteral(
+    "QWidget#TfrmZorvUserMain, QWidget#GrpBoxHimmel { background-color: #87ceeb; }"
+    "QWidget#JvgGrpBoxMain { background: transparent; }"
+    "QWidget#JGrpBoxUebungen, QWidget#JGrpBoxUebungen QWidget { background: transparent; }"
+    "QLabel#lblLingotak, QLabel#ABtnStatistik { color: navy; background: transparent; }"
+    "QGroupBox#GrpBoxStatistik { background-color: #87ceeb; border: 1px solid #6a9fd4; "
+    "margin-top: 8px; }"
+    "QGroupBox#GrpBoxStatistik::title { subcontrol-origin: margin; left: 6px; color: navy; }");
+
 } // namespace
 
 TfrmZorvUserMain::TfrmZorvUserMain(Database& db, Connection& connection, LocalStorage local,
                                    QWidget* parent)
     : QWidget(parent), ctx(db), ui(new Ui::TfrmZorvUserMain), m_connection(connection)
 {
-    ui->setupUi(this);
-    setAttribute(Qt::WA_QuitOnClose, true);
+    // Flags and look before the controls: set later, either goes through them all again.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setStyleSheet(Look);
+    ui->setupUi(this);
+    setAttribute(Qt::WA_QuitOnClose, true);
     setPixelFont(ui->GrpBoxStatistik, 11, true);
     showPicture(ui->PicQTX, QStringLiteral("developer"));
     showPicture(ui->AGPZorvLogo, QStringLiteral("logo"));
@@ -71,9 +85,9 @@ TfrmZorvUserMain::TfrmZorvUserMain(Database& db, Connection& connection, LocalSt
                 QStringLiteral("Statistik ansehen"));
     ui->PicQTX->setCursor(Qt::PointingHandCursor);
     setPixelFont(ui->lblLingotak, 60, true);
-    // The caption keeps its size; the label grows to hold it.
-    setPixelFont(ui->ABtnStatistik, 27);
-    ui->ABtnStatistik->resize(ui->ABtnStatistik->sizeHint().expandedTo(ui->ABtnStatistik->size()));
+    // The statistics box is hidden until a login; its caption is set when it is first
+    // shown (eventFilter).
+    ui->ABtnStatistik->installEventFilter(this);
     // The picture buttons never take the focus: Tab passes them by and Space cannot
     // press them.
     for (QWidget* picture : std::initializer_list<QWidget*>{
@@ -399,6 +413,14 @@ void TfrmZorvUserMain::closeEvent(QCloseEvent* event)
 
 bool TfrmZorvUserMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Show && watched == ui->ABtnStatistik) {
+        ui->ABtnStatistik->removeEventFilter(this);
+        // The caption keeps its size; the label grows to hold it.
+        setPixelFont(ui->ABtnStatistik, 27);
+        ui->ABtnStatistik->resize(
+            ui->ABtnStatistik->sizeHint().expandedTo(ui->ABtnStatistik->size()));
+        return false;
+    }
     if (event->type() == QEvent::MouseButtonRelease && watched == ui->PicQTX) {
         guarded([this] { PicQTXClick(); })();
         return true;

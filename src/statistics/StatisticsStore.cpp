@@ -82,11 +82,11 @@ std::array<QList<WrongWord>, 3> StatisticsStore::wrongWords(int userId, QDate fi
             "ORDER BY pairs.exercise_level, pairs.usr_input, pairs.word_exercise_id"),
         {userId, userId, first, last});
     // Five years of a diligent pupil are tens of thousands of lines: the columns are
-    // read by their place in the statement above, not looked up by name in each line.
+    // read by their place in the statement above, straight from the server's text.
     std::array<QList<WrongWord>, 3> stages;
     for (; !rows.atEnd(); rows.next()) {
-        const int stage = rows.valueAt(0).toInt();
-        stages[stage - 1].append({rows.valueAt(1).toString(), rows.valueAt(2).toString()});
+        const qint64 stage = rows.integerAt(0);
+        stages[size_t(stage - 1)].append({rows.textAt(1), rows.textAt(2)});
     }
     return stages;
 }

@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -51,33 +52,6 @@ bool waitForResult(PGconn* conn, const QDeadlineTimer& deadline)
             break; // the link broke: the status says so
     }
     return true;
-}
-
-Rows readRows(const PGresult* result)
-{
-    const int fields = PQnfields(result);
-    const int count = PQntuples(result);
-    QStringList columns;
-    QList<Oid> types;
-    for (int f = 0; f < fields; ++f) {
-        columns.append(QString::fromUtf8(PQfname(result, f)));
-        types.append(PQftype(result, f));
-    }
-    QList<QVariantList> data;
-    data.reserve(count);
-    for (int r = 0; r < count; ++r) {
-        QVariantList row;
-        row.reserve(fields);
-        for (int f = 0; f < fields; ++f) {
-            if (PQgetisnull(result, r, f))
-                row.append(QVariant());
-            else
-                row.append(PgValues::decode(PQgetvalue(result, r, f), PQgetlength(result, r, f),
-                                            types.at(f)));
-        }
-        data.append(std::move(row));
-    }
-    return Rows(std::move(columns), std::move(data));
 }
 
 } // namespace
@@ -203,7 +177,8 @@ AttemptResult attemptOnce(PGconn* conn, const SqlStatement& statement, const Att
                 break;
             }
             if (status == PGRES_TUPLES_OK && index == statementIndex) {
-                result.rows = readRows(answer);
+                // The rows keep the answer and read their values from it.
+                result.rows = Rows(std::exchange(answer, nullptr));
             } else if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK &&
                        status != PGRES_EMPTY_QUERY && status != PGRES_PIPELINE_ABORTED &&
                        !refused) {

@@ -1,10 +1,60 @@
 #include "store/Rows.h"
 
+#include "store/PgValues.h"
+
+#include <charconv>
+#include <libpq-fe.h>
+
+Rows::Rows(pg_result* result) : m_result(result, PQclear)
+{
+    if (!result)
+        return;
+    m_count = PQntuples(result);
+    const int fields = PQnfields(result);
+    m_columns.reserve(fields);
+    for (int f = 0; f < fields; ++f)
+        m_columns.append(QString::fromUtf8(PQfname(result, f)));
+}
+
+const char* Rows::cell(int column, int* length) const
+{
+    if (atEnd() || m_pos < 0 || column < 0 || column >= m_columns.size() ||
+        PQgetisnull(m_result.get(), m_pos, column))
+        return nullptr;
+    if (length)
+        *length = PQgetlength(m_result.get(), m_pos, column);
+    return PQgetvalue(m_result.get(), m_pos, column);
+}
+
 QVariant Rows::valueAt(int column) const
 {
-    if (atEnd() || column < 0 || column >= m_rows.at(m_pos).size())
+    int length = 0;
+    const char* text = cell(column, &length);
+    if (!text)
         return {};
-    return m_rows.at(m_pos).at(column);
+    return PgValues::decode(text, length, PQftype(m_result.get(), column));
+}
+
+bool Rows::isNullAt(int column) const
+{
+    return !cell(column);
+}
+
+QString Rows::textAt(int column) const
+{
+    int length = 0;
+    const char* text = cell(column, &length);
+    return text ? QString::fromUtf8(text, length) : QString();
+}
+
+qint64 Rows::integerAt(int column) const
+{
+    int length = 0;
+    const char* text = cell(column, &length);
+    qint64 v = 0;
+    if (text)
+        std::from_chars(text, text + length, v);
+    return v;
 }
 
 QVariant Rows::value(const QString& column) const

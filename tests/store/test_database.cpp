@@ -189,6 +189,67 @@ private slots:
         QCOMPARE(none.integer(QStringLiteral("usr_data_id")), 0);
     }
 
+    // A long list reads its columns by position straight from the server's text; that
+    // must give what the converted values give.
+    void readsColumnsByPositionAsConverted_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("number");
+        QTest::newRow("umlauts") << QStringLiteral("'Grüße ß Äpfel 🙂'::text")
+                                 << QVariant(QStringLiteral("Grüße ß Äpfel 🙂"))
+                                 << QStringLiteral("Grüße ß Äpfel 🙂") << false;
+        QTest::newRow("empty text") << QStringLiteral("''::varchar") << QVariant(QStringLiteral(""))
+                                    << QStringLiteral("") << false;
+        QTest::newRow("null text")
+            << QStringLiteral("NULL::text") << QVariant() << QString() << false;
+        QTest::newRow("null integer")
+            << QStringLiteral("NULL::integer") << QVariant() << QString() << true;
+        QTest::newRow("smallint") << QStringLiteral("(-3)::smallint") << QVariant(-3)
+                                  << QStringLiteral("-3") << true;
+        QTest::newRow("integer") << QStringLiteral("2147483647") << QVariant(2147483647)
+                                 << QStringLiteral("2147483647") << true;
+        QTest::newRow("bigint") << QStringLiteral("(-9007199254740993)::bigint")
+                                << QVariant(qlonglong(-9007199254740993LL))
+                                << QStringLiteral("-9007199254740993") << true;
+        QTest::newRow("date") << QStringLiteral("'2024-02-29'::date")
+                              << QVariant(QDate(2024, 2, 29)) << QStringLiteral("2024-02-29")
+                              << false;
+        QTest::newRow("numeric") << QStringLiteral("1.25::numeric") << QVariant(1.25)
+                                 << QStringLiteral("1.25") << false;
+    }
+
+    void readsColumnsByPositionAsConverted()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QVariant, value);
+        QFETCH(QString, text);
+        QFETCH(bool, number);
+        // The value between two text columns, over two rows, so that no column or row
+        // is read in place of another.
+        Rows rows = m_conn->exec(QStringLiteral("SELECT 'vor' AS a, ") + expression +
+                                 QStringLiteral(" AS v, n AS b FROM generate_series(1, 2) n"));
+        QCOMPARE(rows.count(), 2);
+        for (qint64 row = 1; !rows.atEnd(); rows.next(), ++row) {
+            QCOMPARE(rows.valueAt(1), value);
+            QCOMPARE(rows.value(QStringLiteral("V")), value);
+            QCOMPARE(rows.isNullAt(1), !value.isValid());
+            QCOMPARE(rows.textAt(1), text);
+            QCOMPARE(rows.textAt(1).isNull(), text.isNull());
+            if (number)
+                QCOMPARE(rows.integerAt(1), value.toLongLong());
+            QCOMPARE(rows.textAt(0), QStringLiteral("vor"));
+            QCOMPARE(rows.integerAt(2), row);
+        }
+        // Past the last row, and beside the columns, there is nothing.
+        QVERIFY(rows.isNullAt(1));
+        QCOMPARE(rows.textAt(0), QString());
+        rows.first();
+        QVERIFY(rows.isNullAt(3) && rows.isNullAt(-1));
+        QCOMPARE(rows.integerAt(3), 0);
+    }
+
     void writesLocalTimesAsTheyAre_data()
     {
         QTest::addColumn<int>("offsetShift");
