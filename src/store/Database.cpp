@@ -470,18 +470,47 @@ Database::Settings Database::settingsFor(bool inTransaction) const
     return settings;
 }
 
+namespace {
+
+// What the text of a statement says about it, read once per text and thread: the
+// program sends the same few dozen texts again and again, and reading one costs
+// more than many a small statement's round trip.
+struct ReadText
+{
+    SqlText::Numbered numbered;
+    QString keyword;
+    bool standsAlone = false;
+};
+
+const ReadText& readText(const QString& sql)
+{
+    // Texts that keep changing (a batch has one per number of rows, the tools make
+    // theirs) would fill it: it starts over past a bound.
+    constexpr qsizetype MostTexts = 512;
+    thread_local QHash<QString, ReadText> texts;
+    auto found = texts.constFind(sql);
+    if (found != texts.constEnd())
+        return *found;
+    if (texts.size() >= MostTexts)
+        texts.clear();
+    return *texts.insert(sql, {SqlText::numberPlaceholders(sql), SqlText::leadingKeyword(sql),
+                               SqlText::standsAlone(sql)});
+}
+
+} // namespace
+
 SqlStatement Database::statement(const QString& sql, const QVariantList& values)
 {
     SqlStatement s;
-    const SqlText::Numbered numbered = SqlText::numberPlaceholders(sql);
-    if (numbered.placeholders != values.size())
+    const ReadText& text = readText(sql);
+    if (text.numbered.placeholders != values.size())
         throw DbError(QStringLiteral("Die Anweisung hat %1 Platzhalter, aber %2 Werte")
-                          .arg(numbered.placeholders)
+                          .arg(text.numbered.placeholders)
                           .arg(values.size()),
                       QByteArrayLiteral("07001"));
-    s.sql = numbered.sql;
-    s.keyword = SqlText::leadingKeyword(sql);
-    s.standsAlone = SqlText::standsAlone(sql);
+    s.sql = text.numbered.sql;
+    s.keyword = text.keyword;
+    s.standsAlone = text.standsAlone;
     s.params.reserve(values.size());
     for (const QVariant& v : values)
         s.params.append(PgValues::encode(v));

@@ -8,6 +8,25 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace {
+
+// The connection a config.xml with these elements names.
+ConnectionParams paramsOf(const QString& elements)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config.xml"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write((QStringLiteral("<config><DBMode>local</DBMode><AppPath>/x</AppPath>") + elements +
+                QStringLiteral("</config>"))
+                   .toUtf8());
+    file.close();
+    return connectionParams(readConfig(path));
+}
+
+} // namespace
+
 class ConnectionParamsTest : public QObject
 {
     Q_OBJECT
@@ -64,17 +83,10 @@ private slots:
     void readsThePooler()
     {
         QFETCH(QString, pooler);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("config.xml"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("<config><DBHost>db1</DBHost><DBPort>5432</DBPort>"
-                                  "<DBMode>local</DBMode><AppPath>/x</AppPath>"
-                                  "<DBPooler>%1</DBPooler></config>")
-                       .arg(pooler)
-                       .toUtf8());
-        file.close();
-        QTEST(connectionParams(readConfig(path)).unnamedStatements, "unnamed");
+        const ConnectionParams params = paramsOf(
+            QStringLiteral("<DBHost>db1</DBHost><DBPort>5432</DBPort><DBPooler>%1</DBPooler>")
+                .arg(pooler));
+        QTEST(params.unnamedStatements, "unnamed");
     }
 
     // The password check goes to DBLoginName on a connection of its own; without it,
@@ -97,17 +109,9 @@ private slots:
     {
         QFETCH(QString, element);
         QFETCH(QString, apart);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("config.xml"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("<config><DBHost>db1</DBHost><DBPort>6432</DBPort>"
-                                  "<DBMode>local</DBMode><AppPath>/x</AppPath>"
-                                  "<DBPass>geheim</DBPass>%1</config>")
-                       .arg(element)
-                       .toUtf8());
-        file.close();
-        const ConnectionParams params = connectionParams(readConfig(path));
+        const ConnectionParams params = paramsOf(
+            QStringLiteral("<DBHost>db1</DBHost><DBPort>6432</DBPort><DBPass>geheim</DBPass>") +
+            element);
         QCOMPARE(params.database, QStringLiteral("dblingotak"));
         const std::optional<ConnectionParams> login = loginConnection(params);
         QCOMPARE(login.has_value(), !apart.isEmpty());
